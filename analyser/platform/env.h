@@ -1,0 +1,153 @@
+// Everything the programs do to files, the console, the process and the
+// clock goes through Env, so that the rest of the code includes no system
+// header and tests can replace any single operation (fail the Nth write, a
+// fixed clock). Env::system() is the running platform's implementation:
+// env-posix.cc or env-win32.cc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analyser/platform/status.h"
+
+namespace orven {
+
+// How a read-only open shares the file with other programs. Each system
+// grants "no restriction" in its own way.
+enum class Sharing {
+  compatibility,     // DOS compatibility mode
+  deny_none,         // OS/2 deny-none
+  share_read_write,  // Win32 FILE_SHARE_READ | FILE_SHARE_WRITE
+};
+
+// Text files get the platform's line ends (CR LF on Windows); binary files
+// are written byte for byte.
+enum class FileMode { text, binary };
+
+// Identifies a file whatever name it is reached by (device and inode, or
+// volume serial number and file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+struct FileInfo {
+  bool is_directory = false;
+  bool is_regular = false;
+  // No write permission at all (no write bit on POSIX, the read-only
+  // attribute on Windows). The owner's privileges do not matter.
+  bool read_only = false;
+  std::uint64_t size = 0;
+  FileIdentity identity;
+};
+
+struct CalendarDate {
+  int day = 0;    // 1 to 31
+  int month = 0;  // 1 to 12
+  int year = 0;   // full year
+};
+
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Reads up to n bytes; fewer only at the end of the file, 0 there.
+  virtual Result<std::size_t> read(void* buffer, std::size_t n) = 0;
+  // The length of the file now.
+  virtual Result<std::uint64_t> length() = 0;
+  virtual Result<FileIdentity> identity() = 0;
+  // An exclusive advisory lock for as long as the file is open; fails at
+  // once (does not wait) when another program holds one.
+  virtual Status lock() = 0;
+};
+
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Writes all n bytes or fails.
+  virtual Status write(const void* data, std::size_t n) = 0;
+  // Flushes the file's data to the disk.
+  virtual Status sync() = 0;
+  // Closes the file; a failure here is a failed write. Destroying an open
+  // file closes it and ignores the result.
+  virtual Status close() = 0;
+  virtual Result<FileIdentity> identity() = 0;
+};
+
+// A file read and written at explicit positions (the record store's swap file).
+class PagedFile {
+ public:
+  virtual ~PagedFile() = default;
+  // Reads exactly n bytes at offset; a short read is a failure (EIO).
+  virtual Status read_at(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+  virtual Status write_at(std::uint64_t offset, const void* data, std::size_t n) = 0;
+  virtual Status sync() = 0;
+  virtual Status close() = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The running platform.
+  static Env& system();
+
+  // --- files ---
+  // The access test of the file search: passes for every name that exists,
+  // directories included, as the DOS access test for reading does; a missing
+  // permission is reported by the open that follows.
+  virtual bool exists(const std::string& path) = 0;
+  // True for an existing directory that the program may enter.
+  virtual bool can_enter_directory(const std::string& path) = 0;
+  virtual Result<FileInfo> stat(const std::string& path) = 0;
+  // Opens an existing file for reading in binary mode. A directory fails
+  // with EISDIR.
+  virtual Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
+                                                          Sharing sharing) = 0;
+  // Creates the file, or cuts an existing one to length 0, for writing.
+  virtual Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
+                                                             FileMode mode) = 0;
+  // Creates (or cuts) a file for reading and writing at positions.
+  virtual Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path) = 0;
+  // Renames from to to, replacing an existing to in one step: at every
+  // moment to names either the old or the new file.
+  virtual Status replace(const std::string& from, const std::string& to) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Makes the directory entry changes of the directory that holds path
+  // durable (a no-op where the system does that itself).
+  virtual Status sync_directory_of(const std::string& path) = 0;
+
+  // --- console ---
+  // Standard output and standard error as text streams (unbuffered here:
+  // callers buffer).
+  virtual WritableFile& standard_output() = 0;
+  virtual WritableFile& standard_error() = 0;
+
+  // --- process ---
+  // The value of an environment variable, or nothing when it is not set.
+  virtual std::optional<std::string> variable(const char* name) = 0;
+  // The full path of the running program; argv0 where the system cannot say.
+  virtual std::string program_path(const char* argv0) = 0;
+
+  // --- clock ---
+  virtual CalendarDate local_date() = 0;
+
+  // Makes disk and device errors fail the call that met them instead of
+  // asking the operator (the DOS critical-error prompt).
+  virtual void install_critical_error_handler() = 0;
+};
+
+// --- path conventions of the platform ---
+// The separator that joins a directory and a name ("/" on POSIX, "\" on Windows).
+char path_separator();
+// True for every character that ends a directory part of a path.
+bool is_path_separator(char c);
+
+// The program's arguments after its name, as UTF-8 texts on every system.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+}  // namespace orven

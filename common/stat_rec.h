@@ -1,0 +1,110 @@
+// The record of ORVEN.STA: 82 bytes, little-endian, no header.
+//
+//   offset  width  field
+//        0      8  uplink    zone, net, node, point (u16 each)
+//        8      6  received  day, month, year (u16 each, full year)
+//       14      4  size      u32, bytes
+//       18      4  reserved  not interpreted, copied as found
+//       22     20  file_name text, NUL-terminated inside the field
+//       42     40  areatag   text, NUL-terminated inside the field
+//
+// The record is decoded and encoded byte by byte, so nothing depends on the
+// host's struct layout or byte order. The text fields are kept as raw bytes:
+// whatever follows the NUL survives a rewrite, and a field without a NUL
+// simply ends at its width (nothing ever reads past a field).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace orven {
+
+inline constexpr std::size_t STAT_REC_SIZE = 82;
+inline constexpr std::size_t FILE_NAME_SIZE = 20;
+inline constexpr std::size_t AREATAG_SIZE = 40;
+
+struct node_addr {
+  std::uint16_t zone = 0;
+  std::uint16_t net = 0;
+  std::uint16_t node = 0;
+  std::uint16_t point = 0;  // 0: not a point
+  friend bool operator==(const node_addr&, const node_addr&) = default;
+};
+
+struct rec_date {
+  std::uint16_t day = 0;
+  std::uint16_t month = 0;
+  std::uint16_t year = 0;  // full year
+  friend bool operator==(const rec_date&, const rec_date&) = default;
+};
+
+struct stat_rec {
+  node_addr uplink;
+  rec_date received;
+  std::uint32_t size = 0;
+  std::array<std::uint8_t, 4> reserved{};
+  std::array<char, FILE_NAME_SIZE> file_name{};
+  std::array<char, AREATAG_SIZE> areatag{};
+};
+
+// Little-endian loads and stores.
+inline std::uint16_t load_u16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+inline std::uint32_t load_u32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+inline void store_u16(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void store_u32(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+  p[2] = static_cast<std::uint8_t>(v >> 16);
+  p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+// Field offsets within the 82 bytes.
+namespace stat_rec_offset {
+inline constexpr std::size_t uplink = 0;
+inline constexpr std::size_t received = 8;
+inline constexpr std::size_t size = 14;
+inline constexpr std::size_t reserved = 18;
+inline constexpr std::size_t file_name = 22;
+inline constexpr std::size_t areatag = 42;
+}  // namespace stat_rec_offset
+
+inline node_addr decode_node_addr(const std::uint8_t* p) {
+  return {load_u16(p), load_u16(p + 2), load_u16(p + 4), load_u16(p + 6)};
+}
+inline rec_date decode_rec_date(const std::uint8_t* p) {
+  return {load_u16(p), load_u16(p + 2), load_u16(p + 4)};
+}
+
+// Decodes the 82 bytes at `bytes` into `rec`.
+void decode_stat_rec(const std::uint8_t* bytes, stat_rec& rec);
+// Encodes `rec` into the 82 bytes at `bytes`.
+void encode_stat_rec(const stat_rec& rec, std::uint8_t* bytes);
+
+// The text of a field: up to its first NUL, or the whole field when it has none.
+inline std::string_view field_text(const char* field, std::size_t width) {
+  std::size_t n = 0;
+  while (n < width && field[n] != '\0') ++n;
+  return {field, n};
+}
+inline std::string_view file_name_text(const stat_rec& rec) {
+  return field_text(rec.file_name.data(), rec.file_name.size());
+}
+inline std::string_view areatag_text(const stat_rec& rec) {
+  return field_text(rec.areatag.data(), rec.areatag.size());
+}
+
+// Upper-cases the ASCII letters a to z of the tag in place, up to its NUL
+// (never past the field); every other byte stays as it is.
+void upper_case_areatag(stat_rec& rec);
+
+}  // namespace orven

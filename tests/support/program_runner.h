@@ -1,0 +1,48 @@
+// Runs a program of the project as a child process for end-to-end tests:
+// arguments, working directory, environment, today's date through
+// libfaketime, and the captured standard output, standard error and status.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orven::testing {
+
+struct RunOptions {
+  std::vector<std::string> args;
+  std::string cwd;  // empty: the test's current directory
+  // Variables to set (a value) or to remove (nullopt) for the child.
+  std::map<std::string, std::optional<std::string>> env;
+  // "Today" for the child, e.g. "1997-08-17 12:00:00" (UTC); empty: the real clock.
+  std::string today;
+  // Where standard output goes instead of being captured, e.g. "/dev/full".
+  std::string stdout_path;
+  bool close_stdout = false;
+  // Put in front of the command line, e.g. {"strace", "-f", "-o", "/dev/null", ...}.
+  std::vector<std::string> prefix;
+  std::string stdin_text;
+};
+
+struct RunResult {
+  int status = -1;  // exit status, or 128 + signal number when killed
+  std::string out;
+  std::string err;
+};
+
+// Runs program (a path) with options; fails the current test when it cannot start.
+RunResult run_program(const std::string& program, const RunOptions& options);
+
+// The program under test named by an environment variable that CTest sets
+// (ORVEN_TEST_ANALYSER, ORVEN_TEST_TOOL, ...); fails the test when unset.
+std::string program_from_env(const char* variable);
+
+// A command prefix for running the programs under test, from
+// ORVEN_TEST_RUNNER (space-separated, e.g. "wine"); empty when unset.
+std::vector<std::string> runner_prefix();
+
+// Standard output with CR LF line ends (a Windows build) turned into LF.
+std::string without_carriage_returns(const std::string& text);
+
+}  // namespace orven::testing
