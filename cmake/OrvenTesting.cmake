@@ -1,3 +1,23 @@
+# _orven_discover_tests(<target> <suffix> <VAR=value>...)
+# Registers the GoogleTest cases of <target> with CTest when ctest starts,
+# named <case><suffix>, each with the environment given. The environment is
+# set by a script of our own that runs after the listing: through
+# gtest_discover_tests(PROPERTIES) a list of several variables would arrive
+# split, and only the first one would be set.
+function(_orven_discover_tests target suffix)
+  string(MAKE_C_IDENTIFIER "${target}${suffix}" id)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+    TEST_SUFFIX "${suffix}" TEST_LIST orven_cases_${id})
+  list(JOIN ARGN ";" environment)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${id}_environment.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT
+"if(orven_cases_${id})
+  set_tests_properties(\${orven_cases_${id}} PROPERTIES ENVIRONMENT [==[${environment}]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()
+
 # orven_unit_tests(<name> SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable per folder; each test case is registered with CTest.
 function(orven_unit_tests name)
@@ -7,8 +27,7 @@ function(orven_unit_tests name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orven_warnings GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TZ=UTC")
+  _orven_discover_tests(${name} "" TZ=UTC)
 endfunction()
 
 # orven_e2e_tests(<name> SOURCES <files...> [LIBS <targets...>])
@@ -34,6 +53,5 @@ function(orven_e2e_variant name)
     return()
   endif()
   cmake_parse_arguments(ARG "" "SUFFIX" "ENVIRONMENT" ${ARGN})
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_SUFFIX "${ARG_SUFFIX}"
-    PROPERTIES ENVIRONMENT "TZ=UTC;${ARG_ENVIRONMENT}")
+  _orven_discover_tests(${name} "${ARG_SUFFIX}" TZ=UTC ${ARG_ENVIRONMENT})
 endfunction()
