@@ -114,7 +114,8 @@ class Env {
   // Creates (or cuts) a file for reading and writing at positions.
   virtual Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path) = 0;
   // Renames from to to, replacing an existing to in one step: at every
-  // moment to names either the old or the new file.
+  // moment to names either the old or the new file. Windows refuses (EACCES)
+  // while to is open anywhere, in this process too: close it first.
   virtual Status replace(const std::string& from, const std::string& to) = 0;
   virtual Status remove(const std::string& path) = 0;
   // Makes the directory entry changes of the directory that holds path
