@@ -18,16 +18,18 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# orven_unit_tests(<name> SOURCES <files...> LIBS <targets...>)
+# orven_unit_tests(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value>...])
 # One GoogleTest executable per folder; each test case is registered with CTest.
+# In a cross build the cases are listed and run through the target's
+# CROSSCOMPILING_EMULATOR (Wine for the Windows build).
 function(orven_unit_tests name)
   if(NOT ORVEN_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orven_warnings GTest::gtest GTest::gtest_main)
-  _orven_discover_tests(${name} "" TZ=UTC)
+  _orven_discover_tests(${name} "" TZ=UTC ${ARG_ENVIRONMENT})
 endfunction()
 
 # orven_e2e_tests(<name> SOURCES <files...> [LIBS <targets...>])
