@@ -57,3 +57,34 @@ function(orven_e2e_variant name)
   cmake_parse_arguments(ARG "" "SUFFIX" "ENVIRONMENT" ${ARGN})
   _orven_discover_tests(${name} "${ARG_SUFFIX}" TZ=UTC ${ARG_ENVIRONMENT})
 endfunction()
+
+# The bin folder of the MinGW build (build/mingw/bin), whose Windows programs
+# the end-to-end suites run a second time under Wine; empty: no Wine variants.
+set(ORVEN_WINDOWS_BIN_DIR "" CACHE PATH "bin folder of the mingw build, for e2e tests under Wine")
+set(ORVEN_WINE_RUN "${PROJECT_SOURCE_DIR}/scripts/wine-run" CACHE FILEPATH
+    "runs a Windows program under Wine")
+
+# orven_e2e_wine_variant(<name> SUFFIX <suffix> PROGRAM <VAR>=<exe name>
+#                        [ENVIRONMENT <VAR=value>...])
+# Like orven_e2e_variant, against a Windows program of ORVEN_WINDOWS_BIN_DIR
+# run under Wine: <VAR> (ORVEN_TEST_ANALYSER or ORVEN_TEST_TOOL) is set to
+# that program's path and ORVEN_TEST_RUNNER to scripts/wine-run. Does nothing
+# while ORVEN_WINDOWS_BIN_DIR is empty. Example:
+#   orven_e2e_wine_variant(analyser_e2e SUFFIX .orvenstn.wine
+#     PROGRAM ORVEN_TEST_ANALYSER=orvenstn.exe ENVIRONMENT ORVEN_TEST_PROFILE=win32)
+function(orven_e2e_wine_variant name)
+  if(NOT ORVEN_TESTS OR ORVEN_WINDOWS_BIN_DIR STREQUAL "")
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "SUFFIX;PROGRAM" "ENVIRONMENT" ${ARGN})
+  if(NOT ARG_PROGRAM MATCHES "^([A-Za-z_][A-Za-z0-9_]*)=(.+)$")
+    message(FATAL_ERROR "orven_e2e_wine_variant(${name}): PROGRAM <VAR>=<exe name> expected")
+  endif()
+  set(variable "${CMAKE_MATCH_1}")
+  set(program "${ORVEN_WINDOWS_BIN_DIR}/${CMAKE_MATCH_2}")
+  if(NOT EXISTS "${program}")
+    message(WARNING "${program} does not exist (yet): build the mingw preset first")
+  endif()
+  orven_e2e_variant(${name} SUFFIX "${ARG_SUFFIX}"
+    ENVIRONMENT "${variable}=${program}" "ORVEN_TEST_RUNNER=${ORVEN_WINE_RUN}" ${ARG_ENVIRONMENT})
+endfunction()
