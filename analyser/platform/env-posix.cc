@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -182,6 +183,44 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Reads a small file of /proc whole; empty when it cannot be read.
+std::string read_proc_file(const char* path) {
+  std::string text;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// "MemAvailable:" of /proc/meminfo: free memory plus what the system can
+// reclaim without swapping.
+std::optional<std::uint64_t> meminfo_available() {
+  const std::string info = read_proc_file("/proc/meminfo");
+  const std::size_t at = info.find("MemAvailable:");
+  if (at == std::string::npos) return std::nullopt;
+  const char* p = info.c_str() + at + std::strlen("MemAvailable:");
+  char* end = nullptr;
+  const unsigned long long kib = std::strtoull(p, &end, 10);
+  if (end == p) return std::nullopt;
+  return static_cast<std::uint64_t>(kib) * 1024u;
+}
+
+// The size of the process's address space now (first field of statm, pages).
+std::uint64_t address_space_in_use() {
+  const std::string statm = read_proc_file("/proc/self/statm");
+  const unsigned long long pages = std::strtoull(statm.c_str(), nullptr, 10);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  return static_cast<std::uint64_t>(pages) *
+         static_cast<std::uint64_t>(page_size > 0 ? page_size : 4096);
+}
+
 class PosixEnv final : public Env {
  public:
   PosixEnv() : stdout_(STDOUT_FILENO, false), stderr_(STDERR_FILENO, false) {}
@@ -261,6 +300,13 @@ class PosixEnv final : public Env {
     return result;
   }
 
+  Status copy_permissions(const std::string& from, const std::string& to) override {
+    struct stat st;
+    if (::stat(from.c_str(), &st) != 0) return last_error();
+    const mode_t bits = st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
+    return ::chmod(to.c_str(), bits) == 0 ? Status::ok() : last_error();
+  }
+
   WritableFile& standard_output() override { return stdout_; }
   WritableFile& standard_error() override { return stderr_; }
 
@@ -275,6 +321,18 @@ class PosixEnv final : public Env {
     const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
     if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
     return argv0 != nullptr ? argv0 : "";
+  }
+
+  std::optional<std::uint64_t> available_memory() override {
+    std::optional<std::uint64_t> result = meminfo_available();
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      const std::uint64_t used = address_space_in_use();
+      const std::uint64_t cap = static_cast<std::uint64_t>(limit.rlim_cur);
+      const std::uint64_t left = cap > used ? cap - used : 0;
+      if (!result || left < *result) result = left;
+    }
+    return result;
   }
 
   CalendarDate local_date() override {

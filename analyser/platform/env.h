@@ -121,6 +121,12 @@ class Env {
   // Makes the directory entry changes of the directory that holds path
   // durable (a no-op where the system does that itself).
   virtual Status sync_directory_of(const std::string& path) = 0;
+  // Gives the file `to` the access permissions of the file `from` (the mode
+  // bits on POSIX), so that a file rewritten through a work file keeps who
+  // may read and write it. Where a file's permissions come from its
+  // directory (Windows ACLs), this does nothing and succeeds. The tool
+  // never calls it for a read-only `from`.
+  virtual Status copy_permissions(const std::string& from, const std::string& to) = 0;
 
   // --- console ---
   // Standard output and standard error as text streams (unbuffered here:
@@ -133,6 +139,11 @@ class Env {
   virtual std::optional<std::string> variable(const char* name) = 0;
   // The full path of the running program; argv0 where the system cannot say.
   virtual std::string program_path(const char* argv0) = 0;
+
+  // Bytes of memory the program can still allocate: the smaller of what the
+  // system has available and what the process's address-space limit leaves;
+  // nothing when neither can be learnt.
+  virtual std::optional<std::uint64_t> available_memory() = 0;
 
   // --- clock ---
   virtual CalendarDate local_date() = 0;
