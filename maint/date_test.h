@@ -1,0 +1,18 @@
+// The date-order test (-T): reads the statistics file, never writes it.
+#pragma once
+
+#include <string>
+
+#include "analyser/platform/env.h"
+#include "maint/switches.h"
+
+namespace orven {
+
+// RESULT_OK when every record has a valid date, none before
+// settings.earliest_date, none after today and none before the record in
+// front of it; RESULT_DATE_ORDER at the first record that breaks this;
+// RESULT_FILE_ERROR when the file cannot be opened, sized or read, or ends
+// inside a record (records before that point are still checked first).
+int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name);
+
+}  // namespace orven

@@ -1,0 +1,8 @@
+// orvenmnt: tests the date order of ORVEN.STA (-T) or rearranges it (-R).
+#include "analyser/platform/env.h"
+#include "maint/tool_driver.h"
+
+int main(int argc, char** argv) {
+  return orven::run_tool(orven::Env::system(), argc > 0 ? argv[0] : "",
+                         orven::program_arguments(argc, argv));
+}

@@ -1,0 +1,91 @@
+// The tool's quicksort: a median-of-three pivot and a three-way partition
+// that gathers the elements equal to the pivot. It is not stable, and the
+// order in which equal elements come out is part of the file the tool
+// writes, so the exact sequence of comparisons and exchanges below must not
+// change. It is written once, over an abstract range, so that the record
+// store and the in-memory keys (record_sort.h) are sorted identically.
+//
+// Ops provides
+//   int compare(std::uint32_t i, std::uint32_t j)   negative, 0 or positive
+//   void exchange(std::uint32_t i, std::uint32_t j)
+#pragma once
+
+#include <cstdint>
+
+namespace orven {
+
+template <class Ops>
+void quicksort(Ops& ops, std::uint32_t first, std::uint32_t count) {
+  for (;;) {
+    if (count <= 2) {
+      if (count == 2 && ops.compare(first, first + 1) > 0) ops.exchange(first, first + 1);
+      return;
+    }
+    // The median of the first, middle and last element goes to first.
+    std::uint32_t last = first + count - 1;
+    const std::uint32_t mid = first + count / 2;
+    if (ops.compare(mid, last) > 0) ops.exchange(mid, last);
+    if (ops.compare(mid, first) > 0) {
+      ops.exchange(mid, first);
+    } else if (ops.compare(first, last) > 0) {
+      ops.exchange(first, last);
+    }
+    if (count == 3) {
+      ops.exchange(first, mid);
+      return;
+    }
+
+    // Partition: first..lo-1 gathers the elements equal to the pivot,
+    // lo..i-1 the smaller ones, the part above last the greater ones.
+    std::uint32_t lo = first + 1;
+    std::uint32_t i = lo;
+    for (;;) {
+      int r = ops.compare(i, first);
+      bool scanned_to_end = false;
+      while (r <= 0) {
+        if (r == 0) ops.exchange(i, lo++);
+        if (i >= last) {
+          scanned_to_end = true;
+          break;
+        }
+        r = ops.compare(++i, first);
+      }
+      if (scanned_to_end) break;
+      // Element i is greater than the pivot: find one from the top that is not.
+      while (i < last) {
+        r = ops.compare(first, last);
+        if (r < 0) {
+          --last;
+          continue;
+        }
+        ops.exchange(i, last);
+        if (r != 0) {
+          ++i;
+          --last;
+        }
+        break;
+      }
+      if (i >= last) break;
+    }
+    if (ops.compare(i, first) <= 0) ++i;  // i: the first of the greater part
+
+    // Move the equal block between the smaller and the greater part.
+    std::uint32_t j = first;
+    std::uint32_t k = i - 1;
+    while (j < lo && k >= lo) ops.exchange(j++, k--);
+
+    const std::uint32_t left = i - lo;              // smaller part at first..
+    const std::uint32_t right = first + count - i;  // greater part at i..
+    // Recurse into the part that is not larger; the depth stays within log2.
+    if (right < left) {
+      quicksort(ops, i, right);
+      count = left;
+    } else {
+      quicksort(ops, first, left);
+      first = i;
+      count = right;
+    }
+  }
+}
+
+}  // namespace orven

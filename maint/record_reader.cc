@@ -1,0 +1,55 @@
+#include "maint/record_reader.h"
+
+#include <algorithm>
+#include <new>
+
+#include "common/stat_rec.h"
+
+namespace orven {
+
+namespace {
+constexpr std::size_t BLOCK_BYTES = RecordReader::BLOCK_RECORDS * STAT_REC_SIZE;
+}
+
+RecordReader::RecordReader(ReadableFile& file, std::uint64_t length)
+    : file_(file), remaining_(length), buffer_(new (std::nothrow) std::uint8_t[BLOCK_BYTES]) {}
+
+std::uint8_t* RecordReader::next() {
+  if (failed_ || buffer_ == nullptr) return nullptr;
+  if (filled_ - offset_ < STAT_REC_SIZE) {
+    if (ends_short_) {
+      failed_ = true;
+      return nullptr;
+    }
+    if (remaining_ == 0 || !fill()) return nullptr;
+  }
+  std::uint8_t* record = buffer_.get() + offset_;
+  offset_ += STAT_REC_SIZE;
+  return record;
+}
+
+bool RecordReader::fill() {
+  const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(remaining_, BLOCK_BYTES));
+  const Result<std::size_t> got = file_.read(buffer_.get(), want);
+  offset_ = 0;
+  filled_ = 0;
+  if (!got) {
+    failed_ = true;
+    return false;
+  }
+  const std::size_t n = got.value();
+  if (n < want || n % STAT_REC_SIZE != 0) {
+    // The file ends before its length or inside a record: the whole records
+    // before that point are still handed out, then the reader fails.
+    ends_short_ = true;
+    remaining_ = 0;
+    filled_ = n - n % STAT_REC_SIZE;
+    if (filled_ == 0) failed_ = true;
+    return filled_ > 0;
+  }
+  remaining_ -= n;
+  filled_ = n;
+  return true;
+}
+
+}  // namespace orven

@@ -1,0 +1,43 @@
+// Reads the records of ORVEN.STA in large blocks and hands them out one at a
+// time, up to the length the file had when it was sized: records appended
+// later are not read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "analyser/platform/env.h"
+
+namespace orven {
+
+class RecordReader {
+ public:
+  // Block of 12800 records, about 1 MiB.
+  static constexpr std::size_t BLOCK_RECORDS = 12800;
+
+  RecordReader(ReadableFile& file, std::uint64_t length);
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+
+  // False when the block buffer could not be had.
+  bool ready() const { return buffer_ != nullptr; }
+  // The next whole record (82 bytes, writable in place), or nullptr at the
+  // end and after a failure.
+  std::uint8_t* next();
+  // True after a failed read, or when the file ended inside a record or
+  // before its length.
+  bool failed() const { return failed_; }
+
+ private:
+  bool fill();
+
+  ReadableFile& file_;
+  std::uint64_t remaining_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t filled_ = 0;   // bytes in the buffer
+  std::size_t offset_ = 0;   // start of the next record in the buffer
+  bool ends_short_ = false;  // the data in the buffer is the last there is
+  bool failed_ = false;
+};
+
+}  // namespace orven

@@ -1,0 +1,54 @@
+#include "maint/stat_file_search.h"
+
+namespace orven {
+
+namespace {
+
+bool is_stat_file(Env& env, const std::string& path) {
+  const Result<FileInfo> info = env.stat(path);
+  return info.is_ok() && info.value().is_regular;
+}
+
+// Place 1: the directory that ORVEN names, with one trailing separator of
+// its value removed; skipped when unset, empty or not a directory that can
+// be entered.
+std::optional<StatFileNames> from_variable(Env& env) {
+  const std::optional<std::string> value = env.variable("ORVEN");
+  if (!value || value->empty()) return std::nullopt;
+  std::string directory = *value;
+  if (is_path_separator(directory.back())) directory.pop_back();
+  // A value that was only a separator names the root.
+  const std::string checked = directory.empty() ? *value : directory;
+  if (!env.can_enter_directory(checked)) return std::nullopt;
+  return names_in(directory + path_separator());
+}
+
+// Place 2: the directory of the program file, with its trailing separator.
+std::optional<StatFileNames> from_program_directory(Env& env, const char* argv0) {
+  const std::string program = env.program_path(argv0);
+  std::size_t end = program.size();
+  while (end > 0 && !is_path_separator(program[end - 1])) --end;
+  return names_in(program.substr(0, end));
+}
+
+}  // namespace
+
+std::optional<StatFileNames> names_in(const std::string& directory) {
+  StatFileNames names{directory + STAT_FILE_NAME, directory + WORK_FILE_NAME};
+  if (names.stat_name.size() > PATH_BOUND || names.work_name.size() > PATH_BOUND) {
+    return std::nullopt;
+  }
+  return names;
+}
+
+std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0) {
+  if (auto names = from_variable(env); names && is_stat_file(env, names->stat_name)) return names;
+  if (auto names = from_program_directory(env, argv0);
+      names && is_stat_file(env, names->stat_name)) {
+    return names;
+  }
+  if (auto names = names_in(""); names && is_stat_file(env, names->stat_name)) return names;
+  return std::nullopt;
+}
+
+}  // namespace orven

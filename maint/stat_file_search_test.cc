@@ -1,0 +1,103 @@
+#include "maint/stat_file_search.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "maint/fault_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace orven {
+namespace {
+
+using testing::FaultEnv;
+using testing::TempDir;
+using testing::write_file;
+
+// Three places, each a directory of its own; the current directory is the
+// test's and never holds ORVEN.STA, so the third place is found empty.
+class StatFileSearch : public ::testing::Test {
+ protected:
+  StatFileSearch() {
+    env_.set_variable("ORVEN", std::nullopt);
+    env_.set_program_path(program_dir_.path() + "/orvenmnt");
+  }
+  static void make_stat_file(const TempDir& dir) { write_file(dir.file("ORVEN.STA"), ""); }
+
+  FaultEnv env_;
+  TempDir variable_dir_;
+  TempDir program_dir_;
+};
+
+TEST_F(StatFileSearch, VariableComesFirstWithOrWithoutTrailingSeparator) {
+  make_stat_file(variable_dir_);
+  make_stat_file(program_dir_);
+  for (const std::string& value : {variable_dir_.path(), variable_dir_.path() + "/"}) {
+    env_.set_variable("ORVEN", value);
+    const auto names = find_stat_file(env_, "orvenmnt");
+    ASSERT_TRUE(names) << value;
+    EXPECT_EQ(names->stat_name, variable_dir_.path() + "/ORVEN.STA");
+    EXPECT_EQ(names->work_name, variable_dir_.path() + "/ORVEN.~TA");
+  }
+}
+
+TEST_F(StatFileSearch, ProgramDirectoryWhenTheVariableDoesNotLead) {
+  make_stat_file(program_dir_);
+  const std::string expected = program_dir_.path() + "/ORVEN.STA";
+  // Unset, empty, a directory without the file, a file instead of a directory.
+  write_file(variable_dir_.file("plain"), "");
+  for (const std::optional<std::string>& value :
+       {std::optional<std::string>(), std::optional<std::string>(""),
+        std::optional<std::string>(variable_dir_.path()),
+        std::optional<std::string>(variable_dir_.file("plain")),
+        std::optional<std::string>(variable_dir_.file("missing"))}) {
+    env_.set_variable("ORVEN", value);
+    const auto names = find_stat_file(env_, "orvenmnt");
+    ASSERT_TRUE(names) << value.value_or("(unset)");
+    EXPECT_EQ(names->stat_name, expected);
+    EXPECT_EQ(names->work_name, program_dir_.path() + "/ORVEN.~TA");
+  }
+}
+
+TEST_F(StatFileSearch, CurrentDirectoryLast) {
+  // Without a program path the name as started gives no directory.
+  env_.set_program_path("orvenmnt");
+  EXPECT_FALSE(find_stat_file(env_, "orvenmnt"));
+  const std::optional<StatFileNames> here = names_in("");
+  ASSERT_TRUE(here);
+  EXPECT_EQ(here->stat_name, "ORVEN.STA");
+  EXPECT_EQ(here->work_name, "ORVEN.~TA");
+}
+
+TEST_F(StatFileSearch, DirectoryNamedLikeTheFileIsNotTheFile) {
+  ASSERT_EQ(::mkdir(variable_dir_.file("ORVEN.STA").c_str(), 0755), 0);
+  ASSERT_EQ(::mkdir(program_dir_.file("ORVEN.STA").c_str(), 0755), 0);
+  env_.set_variable("ORVEN", variable_dir_.path());
+  EXPECT_FALSE(find_stat_file(env_, "orvenmnt"));
+}
+
+TEST_F(StatFileSearch, PlaceWhosePathDoesNotFitIsSkippedNotCut) {
+  // A directory whose names would need 80 characters.
+  std::string deep = variable_dir_.path() + "/";
+  deep += std::string(80 - deep.size() - std::string("/ORVEN.STA").size(), 'd');
+  ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+  write_file(deep + "/ORVEN.STA", "");
+  make_stat_file(program_dir_);
+  env_.set_variable("ORVEN", deep);
+  auto names = find_stat_file(env_, "orvenmnt");
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->stat_name, program_dir_.path() + "/ORVEN.STA");
+
+  // One character less fits exactly.
+  std::string fits = deep.substr(0, deep.size() - 1);
+  ASSERT_EQ(::mkdir(fits.c_str(), 0755), 0);
+  write_file(fits + "/ORVEN.STA", "");
+  env_.set_variable("ORVEN", fits);
+  names = find_stat_file(env_, "orvenmnt");
+  ASSERT_TRUE(names);
+  EXPECT_EQ(names->stat_name.size(), PATH_BOUND);
+  EXPECT_EQ(names->stat_name, fits + "/ORVEN.STA");
+}
+
+}  // namespace
+}  // namespace orven

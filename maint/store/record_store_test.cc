@@ -1,0 +1,230 @@
+#include "maint/store/record_store.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "maint/fault_env.h"
+#include "maint/store/block_shape.h"
+#include "maint/store/swap_file_store.h"
+#include "tests/support/temp_dir.h"
+
+namespace orven {
+namespace {
+
+using testing::FaultEnv;
+using testing::file_exists;
+using testing::Op;
+using testing::TempDir;
+
+constexpr std::uint16_t RECORD = 82;
+
+StoreSpec one_row(std::uint32_t n, std::int64_t budget, const std::string& swap_name) {
+  StoreSpec spec;
+  spec.columns = n;
+  spec.element_size = RECORD;
+  spec.memory_budget = budget;
+  spec.options = STORE_DELETE_SWAP;
+  spec.swap_name = swap_name;
+  return spec;
+}
+
+std::vector<std::uint8_t> element(std::uint32_t i) {
+  std::vector<std::uint8_t> e(RECORD);
+  for (std::size_t k = 0; k < e.size(); ++k) e[k] = static_cast<std::uint8_t>(i * 31 + k);
+  return e;
+}
+
+void fill_and_check(record_store& store, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) store.put(i, element(i).data());
+  std::vector<std::uint8_t> got(RECORD);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    store.get(i, got.data());
+    ASSERT_EQ(got, element(i)) << "element " << i;
+  }
+}
+
+TEST(BlockShape, OneRowOfRecords) {
+  auto shape = find_block_shape(1, 799, RECORD, BLOCK_LIMIT);  // 65518 bytes
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->block_count(), 1u);
+  EXPECT_EQ(shape->block_columns, 799u);
+
+  shape = find_block_shape(1, 800, RECORD, BLOCK_LIMIT);  // 65600 bytes
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->block_count(), 2u);
+  EXPECT_EQ(shape->block_columns, 400u);
+  EXPECT_EQ(shape->locate(0, 399).block, 0u);
+  EXPECT_EQ(shape->locate(0, 400).block, 1u);
+  EXPECT_EQ(shape->locate(0, 401).element, 1u);
+
+  // Far beyond the old 16374-block table: ten million records.
+  shape = find_block_shape(1, 10'000'000, RECORD, BLOCK_LIMIT);
+  ASSERT_TRUE(shape);
+  EXPECT_LE(shape->block_elements() * RECORD, BLOCK_LIMIT);
+  EXPECT_GE(shape->block_count() * shape->block_elements(), 10'000'000u);
+}
+
+TEST(BlockShape, CutsTheDimensionThatWastesLess) {
+  // 300 x 300 bytes: 2 groups of rows waste nothing; neither do 2 of
+  // columns, and the columns win the tie.
+  auto shape = find_block_shape(300, 300, 1, 65519);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->block_rows, 300u);
+  EXPECT_EQ(shape->block_columns, 150u);
+  // 3 rows x 100000 columns: cutting the 3 rows into 5 groups wastes 2 rows,
+  // cutting the columns wastes nothing.
+  shape = find_block_shape(3, 100000, 1, 65519);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->block_rows, 3u);
+  EXPECT_EQ(shape->block_count(), 5u);
+  // An element larger than the limit has no shape.
+  EXPECT_FALSE(find_block_shape(1, 2, 65535, 65519));
+}
+
+TEST(RecordStore, MemoryKindHolds799And800Records) {
+  FaultEnv env;
+  for (std::uint32_t n : {799u, 800u}) {
+    auto created = record_store::create(env, one_row(n, 1 << 20, "unused"));
+    ASSERT_TRUE(created.store) << n;
+    EXPECT_EQ(created.store->kind(), StoreKind::memory);
+    EXPECT_EQ(created.store->element_size(), RECORD);
+    fill_and_check(*created.store, n);
+  }
+}
+
+TEST(RecordStore, ZeroDimensionsOrElementSizeAreRefused) {
+  FaultEnv env;
+  TempDir dir;
+  StoreSpec spec = one_row(10, 1 << 20, dir.file("swap"));
+  spec.kind_order = {StoreKind::memory, StoreKind::swap_file, StoreKind::swap_file,
+                     StoreKind::swap_file};
+  StoreSpec zero_rows = spec;
+  zero_rows.rows = 0;
+  StoreSpec zero_columns = spec;
+  zero_columns.columns = 0;
+  StoreSpec zero_size = spec;
+  zero_size.element_size = 0;
+  EXPECT_EQ(record_store::create(env, zero_rows).reason, store_error::BAD_DIMENSIONS);
+  EXPECT_EQ(record_store::create(env, zero_columns).reason, store_error::BAD_DIMENSIONS);
+  EXPECT_EQ(record_store::create(env, zero_size).reason, store_error::ZERO_ELEMENT_SIZE);
+  EXPECT_FALSE(record_store::create(env, zero_size).store);
+  EXPECT_FALSE(file_exists(dir.file("swap")));
+}
+
+TEST(RecordStore, SmallBudgetFallsToTheSwapFileAndDisposalRemovesIt) {
+  FaultEnv env;
+  TempDir dir;
+  const std::string swap = dir.file("TMP$$TMP.TMP");
+  const std::uint32_t n = 5000;  // 410000 bytes
+  auto created = record_store::create(env, one_row(n, 200000, swap));
+  ASSERT_TRUE(created.store);
+  EXPECT_EQ(created.store->kind(), StoreKind::swap_file);
+  EXPECT_TRUE(file_exists(swap));
+  fill_and_check(*created.store, n);
+  EXPECT_EQ(created.store->last_error(), 0);
+  created.store->dispose();
+  EXPECT_FALSE(file_exists(swap));
+
+  // Without a kind that fits: the reason of the last attempt.
+  StoreSpec memory_only = one_row(n, 200000, swap);
+  memory_only.kind_order = {StoreKind::memory, StoreKind::expanded, StoreKind::extended,
+                            StoreKind::expanded};
+  created = record_store::create(env, memory_only);
+  EXPECT_FALSE(created.store);
+  EXPECT_EQ(created.reason, store_error::NO_MEMORY);
+  EXPECT_FALSE(file_exists(swap));
+}
+
+TEST(RecordStore, SwapFileKeepsTheMostRecentlyUsedPage) {
+  FaultEnv env;
+  TempDir dir;
+  // Pages of 400 records (two per 800); room for two buffers of 32800 bytes.
+  // The page limit is half the cache, so 400 records fit and 401 do not.
+  StoreSpec spec = one_row(1600, 2 * (32800 + 10) + 5, dir.file("swap"));
+  spec.kind_order = {StoreKind::swap_file, StoreKind::memory, StoreKind::memory, StoreKind::memory};
+  auto created = record_store::create(env, spec);
+  ASSERT_TRUE(created.store) << created.reason;
+  auto& store = static_cast<swap_file_store&>(*created.store);
+  ASSERT_EQ(store.buffer_count(), 2u);
+  const std::uint32_t per_page = static_cast<std::uint32_t>(1600 / store.page_count());
+  std::vector<std::uint8_t> e(RECORD);
+  for (std::uint32_t page : {0u, 1u, 0u, 2u}) store.get(page * per_page, e.data());
+  std::vector<std::uint64_t> held;
+  for (std::size_t b = 0; b < store.buffer_count(); ++b) held.push_back(*store.page_in_buffer(b));
+  std::sort(held.begin(), held.end());
+  EXPECT_EQ(held, (std::vector<std::uint64_t>{0, 2}));
+}
+
+TEST(RecordStore, SwapFileFailuresAreRecordedAsLastError) {
+  for (Op op : {Op::paged_write, Op::paged_read}) {
+    FaultEnv env;
+    TempDir dir;
+    const std::string swap = dir.file("swap");
+    auto created = record_store::create(env, one_row(5000, 100000, swap));
+    ASSERT_TRUE(created.store);
+    ASSERT_EQ(created.store->kind(), StoreKind::swap_file);
+    std::vector<std::uint16_t> reported;
+    created.store->set_error_procedure([&](std::uint16_t code) { reported.push_back(code); });
+    // The first page write after creation (the header was written before),
+    // or the first page read back.
+    env.fail_nth(op, op == Op::paged_write ? env.calls(op) + 1 : 1, ENOSPC);
+    for (std::uint32_t i = 0; i < 5000; ++i) created.store->put(i, element(i).data());
+    std::vector<std::uint8_t> got(RECORD);
+    for (std::uint32_t i = 0; i < 5000; ++i) created.store->get(i, got.data());
+    EXPECT_TRUE(env.injected());
+    EXPECT_EQ(created.store->last_error(), store_error::SWAP_SYSTEM_ERROR + ENOSPC);
+    EXPECT_EQ(reported, (std::vector<std::uint16_t>{static_cast<std::uint16_t>(10000 + ENOSPC)}));
+    created.store.reset();
+    EXPECT_FALSE(file_exists(swap));
+  }
+}
+
+TEST(RecordStore, SwapFileThatCannotBeMadeFailsTheKind) {
+  FaultEnv env;
+  TempDir dir;
+  env.fail_nth(Op::open, 1, EACCES);
+  auto created = record_store::create(env, one_row(5000, 100000, dir.file("swap")));
+  EXPECT_FALSE(created.store);
+  EXPECT_EQ(created.reason, EACCES);
+
+  env.reset_counts();
+  env.fail_nth(Op::paged_write, 1, EIO);  // the header
+  created = record_store::create(env, one_row(5000, 100000, dir.file("swap")));
+  EXPECT_FALSE(created.store);
+  EXPECT_EQ(created.reason, store_error::SWAP_SYSTEM_ERROR + EIO);
+  EXPECT_FALSE(file_exists(dir.file("swap")));
+}
+
+TEST(RecordStore, IndexChecksWhenAsked) {
+  FaultEnv env;
+  StoreSpec spec = one_row(10, 1 << 20, "unused");
+  spec.options = STORE_CHECK_INDICES;
+  auto created = record_store::create(env, spec);
+  ASSERT_TRUE(created.store);
+  created.store->set_error_procedure([](std::uint16_t) {});
+  std::vector<std::uint8_t> e = element(1);
+  created.store->put(0, 10, e.data());
+  EXPECT_EQ(created.store->last_error(), store_error::COLUMN_OUT_OF_RANGE);
+  created.store->put(1, 0, e.data());
+  EXPECT_EQ(created.store->last_error(), store_error::ROW_OUT_OF_RANGE);
+}
+
+TEST(RecordStore, DefaultErrorProcedureRingsTheBell) {
+  FaultEnv env;
+  StoreSpec spec = one_row(10, 1 << 20, "unused");
+  spec.options = STORE_CHECK_INDICES;
+  auto created = record_store::create(env, spec);
+  ASSERT_TRUE(created.store);
+  std::vector<std::uint8_t> e(RECORD);
+  created.store->get(0, 99, e.data());
+  EXPECT_EQ(env.console_text(), "\a");
+  created.store->set_bell(false);
+  created.store->get(0, 99, e.data());
+  EXPECT_EQ(env.console_text(), "\a");
+}
+
+}  // namespace
+}  // namespace orven
