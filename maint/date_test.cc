@@ -24,10 +24,10 @@ int test_date_order(Env& env, const ToolSettings& settings, const std::string& s
   RecordReader reader(file, length.value());
   if (!reader.ready()) return RESULT_FILE_ERROR;
   date_number previous = settings.earliest_date;
+  ReceivedDateNumbers dates;
   while (const std::uint8_t* record = reader.next()) {
-    const date_fields date = fields_at(record + stat_rec_offset::received);
-    if (!is_valid_date(date)) return RESULT_DATE_ORDER;
-    const date_number cur = to_date_number(date);
+    const date_number cur = dates.of(record + stat_rec_offset::received);
+    if (cur == BAD_DATE) return RESULT_DATE_ORDER;  // not a valid date
     if (cur < settings.earliest_date || cur > today || cur < previous) return RESULT_DATE_ORDER;
     previous = cur;
   }

@@ -111,14 +111,14 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
   RecordReader reader(file, original.length);
   if (!reader.ready()) return Outcome::result(RESULT_NO_MEMORY);
   const MaskInfo& masks = settings.removal_masks;
+  ReceivedDateNumbers dates;
   while (std::uint8_t* record = reader.next()) {
     if (masks.mask_count > 0 && removed_by(masks, record)) {
       print_removal(out, record);
       if (out.failed()) return Outcome::console_failure();
       continue;
     }
-    const date_number date =
-        repair.choose(to_date_number(fields_at(record + stat_rec_offset::received)));
+    const date_number date = repair.choose(dates.of(record + stat_rec_offset::received));
     store_date(record, date);
     records.store->put(records.count, record);
     if (records.keys != nullptr) records.keys[records.count] = {date, records.count};

@@ -12,8 +12,11 @@ namespace orven {
 
 class RecordReader {
  public:
-  // Block of 12800 records, about 1 MiB.
-  static constexpr std::size_t BLOCK_RECORDS = 12800;
+  // 1600 records, about 128 KiB a read: few enough system calls not to
+  // count, and a buffer that stays in the processor's cache, into which the
+  // system copies the data (a 1 MiB buffer read a file held in memory about
+  // 40% slower).
+  static constexpr std::size_t BLOCK_RECORDS = 1600;
 
   RecordReader(ReadableFile& file, std::uint64_t length);
   RecordReader(const RecordReader&) = delete;

@@ -1,5 +1,7 @@
 #include "maint/tool_calendar.h"
 
+#include <cstring>
+
 namespace orven {
 
 namespace {
@@ -101,6 +103,14 @@ date_fields from_date_number(date_number n) {
   year += FIRST_YEAR;
   return {static_cast<std::int16_t>(day), static_cast<std::int16_t>(month),
           static_cast<std::int16_t>(year)};
+}
+
+date_number ReceivedDateNumbers::of(const std::uint8_t* received) {
+  if (std::memcmp(received, last_, sizeof last_) != 0) {
+    std::memcpy(last_, received, sizeof last_);
+    number_ = to_date_number(fields_at(received));
+  }
+  return number_;
 }
 
 date_number today_number(Env& env) {

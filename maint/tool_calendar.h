@@ -39,6 +39,18 @@ inline date_fields fields_at(const std::uint8_t* received) {
   return fields_of(decode_rec_date(received));
 }
 
+// to_date_number of stored record dates, remembering the last one: the
+// records of a file mostly come in runs of one day, and the same six bytes
+// always give the same number.
+class ReceivedDateNumbers {
+ public:
+  date_number of(const std::uint8_t* received);
+
+ private:
+  std::uint8_t last_[6] = {};
+  date_number number_ = BAD_DATE;  // of 0.0.0, which last_ starts as
+};
+
 bool is_leap_year(std::int16_t year);
 // 28 to 31; 0 for a month outside 1 to 12.
 int days_in_month(std::int16_t month, std::int16_t year);

@@ -133,6 +133,20 @@ TEST(ToolCalendar, FieldFromPicture) {
   EXPECT_EQ(field_from_picture("yyyyyy", "-32768", 'y', 7, -1), -32768);
 }
 
+TEST(ToolCalendar, RememberedRecordDatesAreTheSameNumbers) {
+  ReceivedDateNumbers dates;
+  const rec_date sequence[] = {{0, 0, 0},     {15, 8, 97},   {15, 8, 97},  {15, 8, 1997},
+                               {31, 4, 1997}, {31, 4, 1997}, {1, 1, 1980}, {0, 0, 0}};
+  for (const rec_date& d : sequence) {
+    std::uint8_t bytes[6];
+    store_u16(bytes, d.day);
+    store_u16(bytes + 2, d.month);
+    store_u16(bytes + 4, d.year);
+    EXPECT_EQ(dates.of(bytes), to_date_number(fields_of(d)))
+        << d.day << "." << d.month << "." << d.year;
+  }
+}
+
 TEST(ToolCalendar, TodayIsTheLocalDate) {
   testing::FaultEnv env;
   env.set_local_date({15, 8, 1997});
