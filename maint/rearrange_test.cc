@@ -91,12 +91,12 @@ TEST_F(Rearrangement, EveryInjectedFaultLeavesTheOldOrTheNewFile) {
       ASSERT_TRUE(now == old_bytes || now == new_bytes) << label;
       EXPECT_FALSE(file_exists(swap_name())) << label;
       if (r.outcome.kind == Outcome::Kind::result && r.outcome.code == RESULT_OK) {
-        EXPECT_EQ(now, new_bytes) << label;
+        EXPECT_TRUE(now == new_bytes) << label;
       } else {
-        EXPECT_EQ(now, old_bytes) << label;
+        EXPECT_TRUE(now == old_bytes) << label;
         // The work file stays only when it holds the complete new contents.
         if (file_exists(work_name())) {
-          EXPECT_EQ(read_file(work_name()), new_bytes) << label;
+          EXPECT_TRUE(read_file(work_name()) == new_bytes) << label;
         }
       }
       if (!env.injected()) break;
@@ -113,10 +113,10 @@ TEST_F(Rearrangement, SwapFileStoreWritesTheSameFile) {
   write_file(stat_name(), old_bytes);
   FaultEnv small;
   small.set_local_date({15, 8, 1997});
-  small.set_available_memory(3'000'000);  // the records do not fit beside the I/O blocks
+  small.set_available_memory(2'000'000);  // the records do not fit beside the I/O blocks
   ASSERT_EQ(run(small).outcome.code, RESULT_OK);
   EXPECT_GT(small.calls(Op::paged_write), 1);  // the records went through the swap file
-  EXPECT_EQ(read_file(stat_name()), in_memory);
+  EXPECT_TRUE(read_file(stat_name()) == in_memory);
   EXPECT_FALSE(file_exists(swap_name()));
 }
 
@@ -126,12 +126,12 @@ TEST_F(Rearrangement, FailedSwapFileNeverReplacesTheFile) {
     write_file(stat_name(), old_bytes);
     FaultEnv small;
     small.set_local_date({15, 8, 1997});
-    small.set_available_memory(3'000'000);
+    small.set_available_memory(2'000'000);
     small.fail_nth(op, op == Op::paged_write ? 5 : 3);
     const RunResult r = run(small);
     EXPECT_TRUE(small.injected());
     EXPECT_EQ(r.outcome.code, RESULT_FILE_ERROR);
-    EXPECT_EQ(read_file(stat_name()), old_bytes);
+    EXPECT_TRUE(read_file(stat_name()) == old_bytes);
     EXPECT_FALSE(file_exists(swap_name()));
     EXPECT_FALSE(file_exists(work_name()));
   }
@@ -167,7 +167,7 @@ TEST_F(Rearrangement, LockedFileIsLeftAlone) {
   ASSERT_TRUE(holder);
   ASSERT_TRUE(holder.value()->lock());
   EXPECT_EQ(run().outcome.code, RESULT_FILE_ERROR);
-  EXPECT_EQ(read_file(stat_name()), old_bytes);
+  EXPECT_TRUE(read_file(stat_name()) == old_bytes);
   EXPECT_FALSE(file_exists(work_name()));
 }
 
@@ -178,12 +178,12 @@ TEST_F(Rearrangement, WriteProtectedFileIsNotReplaced) {
   const RunResult r = run();
   EXPECT_EQ(r.outcome.kind, Outcome::Kind::system_error);
   EXPECT_EQ(r.outcome.code, EACCES);
-  EXPECT_EQ(read_file(stat_name()), old_bytes);
+  EXPECT_TRUE(read_file(stat_name()) == old_bytes);
   // The work file holds the complete rearrangement.
   ASSERT_EQ(::chmod(stat_name().c_str(), 0644), 0);
   const std::string work = read_file(work_name());
   ASSERT_EQ(run().outcome.code, RESULT_OK);
-  EXPECT_EQ(work, read_file(stat_name()));
+  EXPECT_TRUE(work == read_file(stat_name()));
 }
 
 TEST_F(Rearrangement, NewFileKeepsThePermissionBits) {
@@ -215,7 +215,7 @@ TEST_F(Rearrangement, FailedStandardOutputEndsBeforeAnythingIsReplaced) {
   write_file(stat_name(), old_bytes);
   env_.fail_nth(Op::console, 1, ENOSPC);
   EXPECT_EQ(run().outcome.kind, Outcome::Kind::console_failure);
-  EXPECT_EQ(read_file(stat_name()), old_bytes);
+  EXPECT_TRUE(read_file(stat_name()) == old_bytes);
   EXPECT_FALSE(file_exists(work_name()));
 }
 

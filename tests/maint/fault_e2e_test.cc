@@ -54,9 +54,9 @@ void expect_old_or_new(const TempDir& dir, int status, const std::string& old_by
   const std::string now = read_file(dir.file("ORVEN.STA"));
   ASSERT_TRUE(now == old_bytes || now == new_bytes) << label << ": status " << status;
   if (status == 0) {
-    EXPECT_EQ(now, new_bytes) << label;
+    EXPECT_TRUE(now == new_bytes) << label;
   } else if (status != 99 && status < 128) {
-    EXPECT_EQ(now, old_bytes) << label << ": status " << status;
+    EXPECT_TRUE(now == old_bytes) << label << ": status " << status;
   }
   EXPECT_FALSE(file_exists(dir.file("TMP$$TMP.TMP"))) << label;
 }
