@@ -32,14 +32,14 @@ std::int64_t store_budget(Env& env, std::uint32_t n) {
 
 // A store of one row of n records, and the keys when it is in memory.
 int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRecords& records) {
-  StoreSpec spec;
-  spec.rows = 1;
-  spec.columns = n;
-  spec.element_size = static_cast<std::uint16_t>(STAT_REC_SIZE);
-  spec.swap_name = swap_name;
-  spec.memory_budget = store_budget(env, n);
-  spec.options = STORE_DELETE_SWAP;
-  record_store::Creation creation = record_store::create(env, spec);
+  StoreRequest request;
+  request.rows = 1;
+  request.columns = n;
+  request.element_size = static_cast<std::uint16_t>(STAT_REC_SIZE);
+  request.swap_name = swap_name;
+  request.memory_budget = store_budget(env, n);
+  request.options = STORE_DELETE_SWAP;
+  record_store::Creation creation = record_store::create(env, request);
   if (!creation.store) return RESULT_NO_MEMORY;
   records.store = std::move(creation.store);
   if (records.store->kind() == StoreKind::memory) {

@@ -21,13 +21,13 @@ using testing::TempDir;
 std::unique_ptr<record_store> store_of(Env& env, const std::vector<date_number>& dates,
                                        const std::string& swap_name = "unused",
                                        std::int64_t budget = 1 << 26) {
-  StoreSpec spec;
-  spec.columns = static_cast<std::uint32_t>(dates.size());
-  spec.element_size = static_cast<std::uint16_t>(STAT_REC_SIZE);
-  spec.memory_budget = budget;
-  spec.options = STORE_DELETE_SWAP;
-  spec.swap_name = swap_name;
-  auto created = record_store::create(env, spec);
+  StoreRequest request;
+  request.columns = static_cast<std::uint32_t>(dates.size());
+  request.element_size = static_cast<std::uint16_t>(STAT_REC_SIZE);
+  request.memory_budget = budget;
+  request.options = STORE_DELETE_SWAP;
+  request.swap_name = swap_name;
+  auto created = record_store::create(env, request);
   EXPECT_TRUE(created.store);
   for (std::uint32_t i = 0; i < dates.size(); ++i) {
     stat_rec rec;

@@ -5,22 +5,22 @@
 
 namespace orven {
 
-std::unique_ptr<record_store> memory_store::create(Env& env, const StoreSpec& spec,
+std::unique_ptr<record_store> memory_store::create(Env& env, const StoreRequest& request,
                                                    std::uint16_t& code) {
   const std::optional<BlockShape> shape =
-      find_block_shape(spec.rows, spec.columns, spec.element_size, BLOCK_LIMIT);
+      find_block_shape(request.rows, request.columns, request.element_size, BLOCK_LIMIT);
   if (!shape || shape->block_count() > UINT32_MAX) {
     code = store_error::BAD_DIMENSIONS;
     return nullptr;
   }
-  const std::uint64_t block_bytes = shape->block_elements() * spec.element_size;
+  const std::uint64_t block_bytes = shape->block_elements() * request.element_size;
   const std::uint64_t blocks = shape->block_count();
-  if (spec.memory_budget < 0 ||
-      blocks > static_cast<std::uint64_t>(spec.memory_budget) / block_bytes) {
+  if (request.memory_budget < 0 ||
+      blocks > static_cast<std::uint64_t>(request.memory_budget) / block_bytes) {
     code = store_error::NO_MEMORY;
     return nullptr;
   }
-  std::unique_ptr<memory_store> store(new (std::nothrow) memory_store(env, spec, *shape));
+  std::unique_ptr<memory_store> store(new (std::nothrow) memory_store(env, request, *shape));
   if (store == nullptr) {
     code = store_error::NO_MEMORY;
     return nullptr;
@@ -41,8 +41,8 @@ std::unique_ptr<record_store> memory_store::create(Env& env, const StoreSpec& sp
   return store;
 }
 
-memory_store::memory_store(Env& env, const StoreSpec& spec, const BlockShape& shape)
-    : record_store(env, spec), shape_(shape) {}
+memory_store::memory_store(Env& env, const StoreRequest& request, const BlockShape& shape)
+    : record_store(env, request), shape_(shape) {}
 
 void memory_store::read_element(std::uint32_t row, std::uint32_t column, void* buffer) {
   std::memcpy(buffer, address(row, column), element_size());

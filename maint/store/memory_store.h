@@ -19,13 +19,14 @@ class memory_store final : public record_store {
  public:
   // Nothing, with the reason in `code`, when the blocks exceed the budget
   // or cannot all be allocated (everything allocated is given back).
-  static std::unique_ptr<record_store> create(Env& env, const StoreSpec& spec, std::uint16_t& code);
+  static std::unique_ptr<record_store> create(Env& env, const StoreRequest& request,
+                                              std::uint16_t& code);
   ~memory_store() override { dispose(); }
 
   StoreKind kind() const override { return StoreKind::memory; }
 
  private:
-  memory_store(Env& env, const StoreSpec& spec, const BlockShape& shape);
+  memory_store(Env& env, const StoreRequest& request, const BlockShape& shape);
   std::uint8_t* address(std::uint32_t row, std::uint32_t column) {
     const BlockShape::Place place = shape_.locate(row, column);
     return blocks_[place.block].get() + place.element * element_size();

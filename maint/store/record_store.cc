@@ -5,26 +5,26 @@
 
 namespace orven {
 
-record_store::Creation record_store::create(Env& env, const StoreSpec& spec) {
+record_store::Creation record_store::create(Env& env, const StoreRequest& request) {
   Creation creation;
-  if (spec.rows == 0 || spec.columns == 0) {
+  if (request.rows == 0 || request.columns == 0) {
     creation.reason = store_error::BAD_DIMENSIONS;
     return creation;
   }
-  if (spec.element_size == 0) {
+  if (request.element_size == 0) {
     creation.reason = store_error::ZERO_ELEMENT_SIZE;
     return creation;
   }
   // Nothing was tried when the order holds only kinds this system lacks.
   creation.reason = store_error::NO_MEMORY;
-  for (const StoreKind kind : spec.kind_order) {
+  for (const StoreKind kind : request.kind_order) {
     std::uint16_t code = 0;
     switch (kind) {
       case StoreKind::memory:
-        creation.store = memory_store::create(env, spec, code);
+        creation.store = memory_store::create(env, request, code);
         break;
       case StoreKind::swap_file:
-        creation.store = swap_file_store::create(env, spec, code);
+        creation.store = swap_file_store::create(env, request, code);
         break;
       case StoreKind::expanded:
       case StoreKind::extended:
@@ -39,12 +39,12 @@ record_store::Creation record_store::create(Env& env, const StoreSpec& spec) {
   return creation;
 }
 
-record_store::record_store(Env& env, const StoreSpec& spec)
+record_store::record_store(Env& env, const StoreRequest& request)
     : env_(env),
-      rows_(spec.rows),
-      columns_(spec.columns),
-      element_size_(spec.element_size),
-      options_(spec.options) {}
+      rows_(request.rows),
+      columns_(request.columns),
+      element_size_(request.element_size),
+      options_(request.options) {}
 
 bool record_store::indices_fit(std::uint32_t row, std::uint32_t column) {
   if ((options_ & STORE_CHECK_INDICES) == 0) return true;

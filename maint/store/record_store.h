@@ -47,7 +47,7 @@ inline constexpr std::uint16_t SWAP_COMMIT_REFUSED = 18058;
 // Blocks of ordinary memory and pages of the swap file stay within this.
 inline constexpr std::uint32_t BLOCK_LIMIT = 65519;
 
-struct StoreSpec {
+struct StoreRequest {
   std::uint32_t rows = 1;
   std::uint32_t columns = 0;
   std::uint16_t element_size = 0;
@@ -67,7 +67,7 @@ class record_store {
     std::unique_ptr<record_store> store;  // nothing when no kind could hold the array
     std::uint16_t reason = 0;             // then the code of the last failed attempt
   };
-  static Creation create(Env& env, const StoreSpec& spec);
+  static Creation create(Env& env, const StoreRequest& request);
 
   virtual ~record_store() = default;
   record_store(const record_store&) = delete;
@@ -97,7 +97,7 @@ class record_store {
   void dispose();
 
  protected:
-  record_store(Env& env, const StoreSpec& spec);
+  record_store(Env& env, const StoreRequest& request);
   // Sets the last error and calls the error procedure.
   void fail(std::uint16_t code);
   Env& env() { return env_; }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/stat_rec.h"
 #include "maint/fault_env.h"
 #include "maint/store/block_shape.h"
 #include "maint/store/swap_file_store.h"
@@ -21,14 +22,14 @@ using testing::TempDir;
 
 constexpr std::uint16_t RECORD = 82;
 
-StoreSpec one_row(std::uint32_t n, std::int64_t budget, const std::string& swap_name) {
-  StoreSpec spec;
-  spec.columns = n;
-  spec.element_size = RECORD;
-  spec.memory_budget = budget;
-  spec.options = STORE_DELETE_SWAP;
-  spec.swap_name = swap_name;
-  return spec;
+StoreRequest one_row(std::uint32_t n, std::int64_t budget, const std::string& swap_name) {
+  StoreRequest request;
+  request.columns = n;
+  request.element_size = RECORD;
+  request.memory_budget = budget;
+  request.options = STORE_DELETE_SWAP;
+  request.swap_name = swap_name;
+  return request;
 }
 
 std::vector<std::uint8_t> element(std::uint32_t i) {
@@ -98,14 +99,14 @@ TEST(RecordStore, MemoryKindHolds799And800Records) {
 TEST(RecordStore, ZeroDimensionsOrElementSizeAreRefused) {
   FaultEnv env;
   TempDir dir;
-  StoreSpec spec = one_row(10, 1 << 20, dir.file("swap"));
-  spec.kind_order = {StoreKind::memory, StoreKind::swap_file, StoreKind::swap_file,
-                     StoreKind::swap_file};
-  StoreSpec zero_rows = spec;
+  StoreRequest request = one_row(10, 1 << 20, dir.file("swap"));
+  request.kind_order = {StoreKind::memory, StoreKind::swap_file, StoreKind::swap_file,
+                        StoreKind::swap_file};
+  StoreRequest zero_rows = request;
   zero_rows.rows = 0;
-  StoreSpec zero_columns = spec;
+  StoreRequest zero_columns = request;
   zero_columns.columns = 0;
-  StoreSpec zero_size = spec;
+  StoreRequest zero_size = request;
   zero_size.element_size = 0;
   EXPECT_EQ(record_store::create(env, zero_rows).reason, store_error::BAD_DIMENSIONS);
   EXPECT_EQ(record_store::create(env, zero_columns).reason, store_error::BAD_DIMENSIONS);
@@ -129,7 +130,7 @@ TEST(RecordStore, SmallBudgetFallsToTheSwapFileAndDisposalRemovesIt) {
   EXPECT_FALSE(file_exists(swap));
 
   // Without a kind that fits: the reason of the last attempt.
-  StoreSpec memory_only = one_row(n, 200000, swap);
+  StoreRequest memory_only = one_row(n, 200000, swap);
   memory_only.kind_order = {StoreKind::memory, StoreKind::expanded, StoreKind::extended,
                             StoreKind::expanded};
   created = record_store::create(env, memory_only);
@@ -143,9 +144,10 @@ TEST(RecordStore, SwapFileKeepsTheMostRecentlyUsedPage) {
   TempDir dir;
   // Pages of 400 records (two per 800); room for two buffers of 32800 bytes.
   // The page limit is half the cache, so 400 records fit and 401 do not.
-  StoreSpec spec = one_row(1600, 2 * (32800 + 10) + 5, dir.file("swap"));
-  spec.kind_order = {StoreKind::swap_file, StoreKind::memory, StoreKind::memory, StoreKind::memory};
-  auto created = record_store::create(env, spec);
+  StoreRequest request = one_row(1600, 2 * (32800 + 10) + 5, dir.file("swap"));
+  request.kind_order = {StoreKind::swap_file, StoreKind::memory, StoreKind::memory,
+                        StoreKind::memory};
+  auto created = record_store::create(env, request);
   ASSERT_TRUE(created.store) << created.reason;
   auto& store = static_cast<swap_file_store&>(*created.store);
   ASSERT_EQ(store.buffer_count(), 2u);
@@ -198,11 +200,49 @@ TEST(RecordStore, SwapFileThatCannotBeMadeFailsTheKind) {
   EXPECT_FALSE(file_exists(dir.file("swap")));
 }
 
+TEST(RecordStore, SwapFileKeptConsistentWhenAsked) {
+  FaultEnv env;
+  TempDir dir;
+  StoreRequest request = one_row(5000, 100000, dir.file("swap"));
+  request.options = STORE_DELETE_SWAP | STORE_SYNC_PAGES;
+  auto created = record_store::create(env, request);
+  ASSERT_TRUE(created.store);
+  created.store->set_error_procedure([](std::uint16_t) {});
+  for (std::uint32_t i = 0; i < 5000; ++i) created.store->put(i, element(i).data());
+  const int synced = env.calls(Op::sync);
+  EXPECT_GT(synced, 0);  // after every page written
+  env.fail_nth(Op::sync, synced + 1);
+  fill_and_check(*created.store, 5000);
+  EXPECT_EQ(created.store->last_error(), store_error::SWAP_COMMIT_REFUSED);
+}
+
+TEST(RecordStore, SwapFileWithoutDeletionStaysWithEveryPage) {
+  FaultEnv env;
+  TempDir dir;
+  StoreRequest request = one_row(5000, 100000, dir.file("swap"));
+  request.options = 0;
+  auto created = record_store::create(env, request);
+  ASSERT_TRUE(created.store);
+  auto& store = static_cast<swap_file_store&>(*created.store);
+  const std::uint64_t pages = store.page_count();
+  for (std::uint32_t i = 0; i < 5000; ++i) store.put(i, element(i).data());
+  store.dispose();
+  EXPECT_EQ(store.last_error(), 0);
+  const std::string image = testing::read_file(dir.file("swap"));
+  ASSERT_GE(image.size(), 32 + pages * 8);
+  EXPECT_EQ(image.substr(0, 6), "LARRAY");
+  // Every page has a position now: none was left in the cache only.
+  for (std::uint64_t k = 0; k < pages; ++k) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(image.data()) + 32 + k * 8;
+    EXPECT_NE(load_u32(p) | load_u32(p + 4), 0u) << "page " << k;
+  }
+}
+
 TEST(RecordStore, IndexChecksWhenAsked) {
   FaultEnv env;
-  StoreSpec spec = one_row(10, 1 << 20, "unused");
-  spec.options = STORE_CHECK_INDICES;
-  auto created = record_store::create(env, spec);
+  StoreRequest request = one_row(10, 1 << 20, "unused");
+  request.options = STORE_CHECK_INDICES;
+  auto created = record_store::create(env, request);
   ASSERT_TRUE(created.store);
   created.store->set_error_procedure([](std::uint16_t) {});
   std::vector<std::uint8_t> e = element(1);
@@ -214,9 +254,9 @@ TEST(RecordStore, IndexChecksWhenAsked) {
 
 TEST(RecordStore, DefaultErrorProcedureRingsTheBell) {
   FaultEnv env;
-  StoreSpec spec = one_row(10, 1 << 20, "unused");
-  spec.options = STORE_CHECK_INDICES;
-  auto created = record_store::create(env, spec);
+  StoreRequest request = one_row(10, 1 << 20, "unused");
+  request.options = STORE_CHECK_INDICES;
+  auto created = record_store::create(env, request);
   ASSERT_TRUE(created.store);
   std::vector<std::uint8_t> e(RECORD);
   created.store->get(0, 99, e.data());

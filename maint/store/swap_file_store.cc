@@ -27,31 +27,31 @@ void store_u64(std::uint8_t* p, std::uint64_t v) {
 
 }  // namespace
 
-std::unique_ptr<record_store> swap_file_store::create(Env& env, const StoreSpec& spec,
+std::unique_ptr<record_store> swap_file_store::create(Env& env, const StoreRequest& request,
                                                       std::uint16_t& code) {
-  std::int64_t cache = spec.memory_budget;
+  std::int64_t cache = request.memory_budget;
   if (const std::optional<std::uint64_t> available = env.available_memory()) {
     cache = std::min<std::int64_t>(cache, static_cast<std::int64_t>(*available / 10 * 9));
   }
   const std::uint64_t page_limit =
       cache <= 0 ? 0 : std::min<std::uint64_t>(static_cast<std::uint64_t>(cache) / 2, BLOCK_LIMIT);
-  const std::uint64_t row_bytes = std::uint64_t{spec.columns} * spec.element_size;
-  const std::uint64_t column_bytes = std::uint64_t{spec.rows} * spec.element_size;
+  const std::uint64_t row_bytes = std::uint64_t{request.columns} * request.element_size;
+  const std::uint64_t column_bytes = std::uint64_t{request.rows} * request.element_size;
   if (row_bytes + PAGE_EXTRA > page_limit && column_bytes + PAGE_EXTRA > page_limit) {
     code = store_error::NO_PAGE_SHAPE;
     return nullptr;
   }
   std::optional<BlockShape> shape;
-  if (row_bytes <= page_limit && row_bytes * spec.rows + PAGE_EXTRA <= page_limit) {
-    shape = BlockShape{spec.rows, spec.columns, 1, 1};  // the whole array is one page
+  if (row_bytes <= page_limit && row_bytes * request.rows + PAGE_EXTRA <= page_limit) {
+    shape = BlockShape{request.rows, request.columns, 1, 1};  // the whole array is one page
   } else {
-    shape = find_block_shape(spec.rows, spec.columns, spec.element_size, page_limit);
+    shape = find_block_shape(request.rows, request.columns, request.element_size, page_limit);
   }
   if (!shape || shape->block_count() > INT32_MAX) {
     code = store_error::NO_PAGE_SHAPE;
     return nullptr;
   }
-  const std::uint64_t page_bytes = shape->block_elements() * spec.element_size;
+  const std::uint64_t page_bytes = shape->block_elements() * request.element_size;
   const std::uint64_t buffers = std::min<std::uint64_t>(
       static_cast<std::uint64_t>(cache) / (page_bytes + BUFFER_EXTRA), shape->block_count());
   if (buffers == 0) {
@@ -59,12 +59,12 @@ std::unique_ptr<record_store> swap_file_store::create(Env& env, const StoreSpec&
     return nullptr;
   }
 
-  std::unique_ptr<swap_file_store> store(new (std::nothrow) swap_file_store(env, spec, *shape));
+  std::unique_ptr<swap_file_store> store(new (std::nothrow) swap_file_store(env, request, *shape));
   if (store == nullptr || !store->allocate(static_cast<std::size_t>(buffers))) {
     code = store_error::NO_MEMORY;
     return nullptr;
   }
-  Result<std::unique_ptr<PagedFile>> file = env.create_paged(spec.swap_name);
+  Result<std::unique_ptr<PagedFile>> file = env.create_paged(request.swap_name);
   if (!file) {
     code = static_cast<std::uint16_t>(file.status().number());
     return nullptr;
@@ -75,17 +75,17 @@ std::unique_ptr<record_store> swap_file_store::create(Env& env, const StoreSpec&
     // A half-made file is never left behind, whatever the options say.
     static_cast<void>(store->file_->close());
     store->file_.reset();
-    static_cast<void>(env.remove(spec.swap_name));
+    static_cast<void>(env.remove(request.swap_name));
     return nullptr;
   }
   return store;
 }
 
-swap_file_store::swap_file_store(Env& env, const StoreSpec& spec, const BlockShape& shape)
-    : record_store(env, spec),
-      name_(spec.swap_name),
+swap_file_store::swap_file_store(Env& env, const StoreRequest& request, const BlockShape& shape)
+    : record_store(env, request),
+      name_(request.swap_name),
       shape_(shape),
-      page_bytes_(shape.block_elements() * spec.element_size) {}
+      page_bytes_(shape.block_elements() * request.element_size) {}
 
 bool swap_file_store::allocate(std::size_t buffers) {
   const auto pages = static_cast<std::size_t>(shape_.block_count());

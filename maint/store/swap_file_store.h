@@ -28,7 +28,8 @@ class swap_file_store final : public record_store {
   // Nothing, with the reason in `code`, when no page shape fits (8057), the
   // buffers cannot be had (8), or the file cannot be made (the system's
   // error number, or 10000 + it while writing the header).
-  static std::unique_ptr<record_store> create(Env& env, const StoreSpec& spec, std::uint16_t& code);
+  static std::unique_ptr<record_store> create(Env& env, const StoreRequest& request,
+                                              std::uint16_t& code);
   ~swap_file_store() override { dispose(); }
 
   StoreKind kind() const override { return StoreKind::swap_file; }
@@ -50,7 +51,7 @@ class swap_file_store final : public record_store {
     bool changed = false;
   };
 
-  swap_file_store(Env& env, const StoreSpec& spec, const BlockShape& shape);
+  swap_file_store(Env& env, const StoreRequest& request, const BlockShape& shape);
   bool allocate(std::size_t buffers);
   Status write_header();
   // The buffer that holds the element's page, loaded if need be.

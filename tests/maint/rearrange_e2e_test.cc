@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "tests/maint/tool_run.h"
@@ -139,6 +140,35 @@ TEST_F(Rearrange, FilesWithoutWholeRecordsAtTheEnd) {
     EXPECT_EQ(result(), c.bytes) << c.bytes.size() << " bytes";
     EXPECT_FALSE(file_exists(dir_.file("ORVEN.~TA")));
   }
+}
+
+TEST_F(Rearrange, MoreThan65535RecordsAreAllKept) {
+  // 70000 records in falling date order: every one comes back, in order.
+  constexpr std::uint32_t N = 70000;
+  StatFile in;
+  for (std::uint32_t k = 0; k < N; ++k) {
+    const auto day = static_cast<std::uint16_t>(28 - k % 28);
+    const auto month = static_cast<std::uint16_t>(12 - (k / 28) % 12);
+    const auto year = static_cast<std::uint16_t>(1996 - k / (28 * 12));
+    in.add(rec(k, {day, month, year}));
+  }
+  ASSERT_EQ(rearrange(in.bytes(), {"-K"}).status, 0);
+  const std::string out = result();
+  ASSERT_EQ(out.size(), in.bytes().size());
+  std::vector<bool> seen(N);
+  std::uint32_t previous = 0;
+  for (std::size_t k = 0; k < N; ++k) {
+    stat_rec r;
+    decode_stat_rec(reinterpret_cast<const std::uint8_t*>(out.data()) + k * STAT_REC_SIZE, r);
+    ASSERT_LT(r.size, N);
+    seen[r.size] = true;
+    const std::uint32_t date = r.received.year * 10000u + r.received.month * 100u + r.received.day;
+    ASSERT_LE(previous, date) << "record " << k;
+    previous = date;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), N);
+  // Back to 1788: the test needs an earlier lower bound.
+  EXPECT_EQ(run_tool(dir_.path(), {"-T", "-S01.01.1700"}, on_day(AUGUST_15_1997)).status, 0);
 }
 
 TEST_F(Rearrange, LongerLeftOverWorkFileLeavesNoTail) {
