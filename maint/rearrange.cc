@@ -1,7 +1,10 @@
 #include "maint/rearrange.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
