@@ -355,6 +355,12 @@ class Win32Env final : public Env {
   // return only once the rename is on the disk (MOVEFILE_WRITE_THROUGH).
   Status sync_directory_of(const std::string&) override { return Status::ok(); }
 
+  // A new file takes its access rights from its directory's inherited ACL,
+  // like the file it replaces did: there are no mode bits to carry over.
+  Status copy_permissions(const std::string&, const std::string&) override {
+    return Status::ok();
+  }
+
   WritableFile& standard_output() override { return stdout_; }
   WritableFile& standard_error() override { return stderr_; }
 
@@ -392,6 +398,15 @@ class Win32Env final : public Env {
       if (path.size() >= 32768) return argv0 != nullptr ? argv0 : "";
       path.resize(path.size() * 2);
     }
+  }
+
+  // The smaller of the physical memory available and the address space this
+  // process has left.
+  std::optional<std::uint64_t> available_memory() override {
+    MEMORYSTATUSEX status;
+    status.dwLength = sizeof status;
+    if (!::GlobalMemoryStatusEx(&status)) return std::nullopt;
+    return std::min<std::uint64_t>(status.ullAvailPhys, status.ullAvailVirtual);
   }
 
   CalendarDate local_date() override {
