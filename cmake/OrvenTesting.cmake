@@ -18,15 +18,18 @@ endif()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# orven_unit_tests(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value>...])
+# orven_unit_tests(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value>...]
+#                  [HOST_ONLY])
 # One GoogleTest executable per folder; each test case is registered with CTest.
 # In a cross build the cases are listed and run through the target's
-# CROSSCOMPILING_EMULATOR (Wine for the Windows build).
+# CROSSCOMPILING_EMULATOR (Wine for the Windows build). HOST_ONLY tests use
+# the host's test support (temporary directories, fixtures) and are left out
+# of a cross build: there the programs are tested end to end instead.
 function(orven_unit_tests name)
-  if(NOT ORVEN_TESTS)
+  cmake_parse_arguments(ARG "HOST_ONLY" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  if(NOT ORVEN_TESTS OR (ARG_HOST_ONLY AND CMAKE_CROSSCOMPILING))
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} orven_warnings GTest::gtest GTest::gtest_main)
   _orven_discover_tests(${name} "" TZ=UTC ${ARG_ENVIRONMENT})
