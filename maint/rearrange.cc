@@ -86,9 +86,10 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
   Result<std::unique_ptr<ReadableFile>> opened =
       env.open_read(names.stat_name, Sharing::share_read_write);
   if (!opened) return Outcome::result(RESULT_FILE_ERROR);
-  // The lock is held until the file has been replaced (the file closes on
+  // The lock is held until the work file is complete (the file closes on
   // every way out of this function).
-  ReadableFile& file = *opened.value();
+  std::unique_ptr<ReadableFile> stat_file = std::move(opened.value());
+  ReadableFile& file = *stat_file;
   if (!file.lock()) return Outcome::result(RESULT_FILE_ERROR);
   DateRepair repair(settings.keep_dates, settings.earliest_date, today_number(env));
 
@@ -138,7 +139,7 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
     return Outcome::result(RESULT_NO_MEMORY);
   }
   if (records.damaged()) return Outcome::result(RESULT_FILE_ERROR);
-  return write_and_replace(env, names, original, records, out);
+  return write_and_replace(env, names, original, records, out, stat_file);
 }
 
 }  // namespace orven

@@ -52,7 +52,8 @@ bool unchanged_since_loading(Env& env, const std::string& stat_name, const Loade
 }  // namespace
 
 Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          const SortedRecords& records, Console& out) {
+                          const SortedRecords& records, Console& out,
+                          std::unique_ptr<ReadableFile>& stat_file) {
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[WRITE_BLOCK_BYTES]);
   if (buffer == nullptr) return Outcome::result(RESULT_NO_MEMORY);
 
@@ -71,6 +72,10 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
     return Outcome::result(RESULT_FILE_ERROR);
   }
 
+  // Windows refuses to rename over a file that is open anywhere, this
+  // process included: close ORVEN.STA (dropping the lock) only now, and look
+  // at it once more right before the rename.
+  stat_file.reset();
   FileInfo now;
   if (!unchanged_since_loading(env, names.stat_name, original, now)) {
     return Outcome::result(RESULT_FILE_ERROR);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "analyser/platform/env.h"
 #include "maint/console.h"
@@ -37,8 +38,10 @@ inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;
 // RESULT_FILE_ERROR when the work file cannot be written or ORVEN.STA
 // changed; RESULT_NO_MEMORY without a write buffer; a system error (EACCES
 // for a write-protected ORVEN.STA, the rename's error) when the complete
-// work file could not take ORVEN.STA's place.
+// work file could not take ORVEN.STA's place. stat_file, ORVEN.STA as
+// opened and locked for loading, is closed once the work file is complete.
 Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          const SortedRecords& records, Console& out);
+                          const SortedRecords& records, Console& out,
+                          std::unique_ptr<ReadableFile>& stat_file);
 
 }  // namespace orven
