@@ -1,0 +1,85 @@
+// The area tag field read as whole 64-bit words, for the per-record work
+// that every selected record costs: upper-casing the tag in place and
+// building its table key. Working on eight bytes at a time with masks
+// avoids a branch per character; apart from finding the NUL, every
+// operation is lane by lane and does not depend on the host's byte order.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "common/stat_rec.h"
+
+namespace orven {
+
+static_assert(AREATAG_SIZE % 8 == 0);
+inline constexpr std::size_t AREATAG_WORDS = AREATAG_SIZE / 8;
+
+// Word w (0 to 4) of the tag field.
+inline std::uint64_t areatag_word(const stat_rec& rec, std::size_t w) {
+  std::uint64_t word;
+  std::memcpy(&word, rec.areatag.data() + 8 * w, 8);
+  return word;
+}
+
+// The tag's text length: up to its NUL, or the whole field.
+inline std::size_t areatag_length(const stat_rec& rec) {
+  if constexpr (std::endian::native == std::endian::little) {
+    // The lowest lane flagged by (w - 1s) & ~w & 0x80s is the first NUL of
+    // the word (flags above a NUL can be wrong, the lowest never is), and on
+    // a little-endian host the lowest lane is the first byte.
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    for (std::size_t w = 0; w < AREATAG_WORDS; ++w) {
+      const std::uint64_t word = areatag_word(rec, w);
+      const std::uint64_t nul = (word - ones) & ~word & high;
+      if (nul != 0) return 8 * w + static_cast<std::size_t>(std::countr_zero(nul)) / 8;
+    }
+    return AREATAG_SIZE;
+  } else {
+    const void* nul = std::memchr(rec.areatag.data(), '\0', AREATAG_SIZE);
+    return nul == nullptr
+               ? AREATAG_SIZE
+               : static_cast<std::size_t>(static_cast<const char*>(nul) - rec.areatag.data());
+  }
+}
+
+namespace areatag_detail {
+// Bytes [40 - n, 80 - n) of this table are 0xff for the first n positions
+// and 0 after them: the lanes of a tag of length n that hold its text.
+constexpr std::array<unsigned char, 2 * AREATAG_SIZE> make_text_lanes() {
+  std::array<unsigned char, 2 * AREATAG_SIZE> t{};
+  for (std::size_t k = 0; k < AREATAG_SIZE; ++k) t[k] = 0xff;
+  return t;
+}
+inline constexpr std::array<unsigned char, 2 * AREATAG_SIZE> TEXT_LANES = make_text_lanes();
+}  // namespace areatag_detail
+
+// 0xff in the lanes of word w that lie before the tag's NUL, 0 elsewhere.
+inline std::uint64_t text_lanes(std::size_t length, std::size_t w) {
+  std::uint64_t lanes;
+  std::memcpy(&lanes, areatag_detail::TEXT_LANES.data() + AREATAG_SIZE - length + 8 * w, 8);
+  return lanes;
+}
+
+// Upper-cases the ASCII letters a to z of the tag in place, up to its NUL;
+// every other byte stays as it is.
+inline void upper_case_tag(stat_rec& rec) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const std::size_t length = areatag_length(rec);
+  for (std::size_t w = 0; w * 8 < length; ++w) {
+    const std::uint64_t word = areatag_word(rec, w);
+    const std::uint64_t low7 = word & ~high;  // each lane below 0x80: no carries below
+    const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;      // high bit: lane >= 'a'
+    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: lane > 'z'
+    const std::uint64_t letters = from_a & ~past_z & ~word & high & text_lanes(length, w);
+    const std::uint64_t upper = word ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
+    std::memcpy(rec.areatag.data() + 8 * w, &upper, 8);
+  }
+}
+
+}  // namespace orven

@@ -1,0 +1,178 @@
+#include "analyser/options.h"
+
+#include "analyser/option_file.h"
+#include "analyser/run_state.h"
+#include "common/day_calendar.h"
+
+namespace orven {
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// The number of a /D, /P or /T switch in the build's setting width.
+std::int32_t setting_number(const RunState& state, std::string_view text, bool& has_digits) {
+  return to_setting_width(state.profile, read_number(text, has_digits));
+}
+
+// Adds every non-empty comma-separated piece of masks to list.
+void add_masks(MaskInfo& list, std::string_view masks) {
+  while (!masks.empty()) {
+    const std::size_t comma = masks.find(',');
+    const std::string_view piece = masks.substr(0, comma);
+    if (!piece.empty()) add_mask(list, piece);
+    if (comma == std::string_view::npos) break;
+    masks.remove_prefix(comma + 1);
+  }
+}
+
+void parse_sort(Settings& settings, std::string_view value) {
+  if (!value.empty()) {
+    switch (upper(value[0])) {
+      case 'A':
+        settings.sort_key = 1;
+        break;
+      case 'T':
+        settings.sort_key = 2;
+        break;
+      case 'C':
+        settings.sort_key = 3;
+        break;
+      case 'N':
+        settings.sort_key = 4;
+        break;
+      default:
+        break;  // any other letter leaves the key as it was
+    }
+  }
+  if (settings.sort_key != 0 && value.size() >= 2 && upper(value[1]) == 'R') {
+    settings.sort_reverse = 1;
+  }
+}
+
+bool is_switch(std::string_view arg) {
+  return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
+}
+
+// Applies the switches of one piece of the option file; false when a token
+// is not a switch or the switch is invalid.
+bool apply_piece(RunState& state, std::string_view piece) {
+  // A ";" starts a comment; a NUL ends the text as it ends a C string.
+  const std::size_t end = piece.find_first_of(std::string_view(";\0", 2));
+  piece = piece.substr(0, end);
+  std::size_t k = 0;
+  while (k < piece.size()) {
+    while (k < piece.size() && is_blank(piece[k])) ++k;
+    const std::size_t start = k;
+    while (k < piece.size() && !is_blank(piece[k])) ++k;
+    if (start == k) break;
+    const std::string_view token = piece.substr(start, k - start);
+    if (!is_switch(token) || !parse_switch(state, token.substr(1))) return false;
+  }
+  return true;
+}
+
+// False when the file cannot be opened or holds an invalid token. The
+// switches applied before a failure stay.
+bool read_option_file(RunState& state, Env& env, const std::string& path) {
+  Result<std::unique_ptr<ReadableFile>> file = env.open_read(path, state.profile.sharing);
+  if (!file) return false;
+  OptionFileReader reader(std::move(*file));
+  std::string piece;
+  while (reader.next(piece)) {
+    if (!apply_piece(state, piece)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t read_number(std::string_view text, bool& has_digits) {
+  std::size_t k = 0;
+  // The blanks that C's number conversions skip.
+  while (k < text.size() && (text[k] == ' ' || (text[k] >= '\t' && text[k] <= '\r'))) ++k;
+  bool negative = false;
+  if (k < text.size() && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+  std::uint32_t value = 0;
+  has_digits = false;
+  while (k < text.size() && text[k] >= '0' && text[k] <= '9') {
+    value = value * 10u + static_cast<std::uint32_t>(text[k++] - '0');
+    has_digits = true;
+  }
+  if (negative) value = 0u - value;
+  return static_cast<std::int32_t>(value);
+}
+
+bool parse_switch(RunState& state, std::string_view text) {
+  if (text.empty()) return false;
+  Settings& s = state.settings;
+  const std::string_view value = text.substr(1);
+  bool has_digits = false;
+  switch (upper(text[0])) {
+    case 'U':
+      s.report_mode = 0;
+      return true;
+    case 'A':
+      if (s.report_mode == 0) s.report_mode = 1;
+      if (s.report_mode == 2) s.report_mode = 3;
+      return true;
+    case 'L':
+      if (s.report_mode == 0) s.report_mode = 2;
+      if (s.report_mode == 1) s.report_mode = 3;
+      return true;
+    case 'D':
+      s.idle_days = setting_number(state, value, has_digits);
+      return has_digits && s.idle_days != 0;
+    case 'T':
+      s.total_days = setting_number(state, value, has_digits);
+      if (s.total_days == 0) s.total_days = 10000;
+      return true;
+    case 'B':
+      s.brief = 1;
+      return true;
+    case 'P':
+      s.period_days = setting_number(state, value, has_digits);
+      // The calendar takes the low 16 bits of the count.
+      state.period_start = date_minus_days(state.today, static_cast<std::uint16_t>(s.period_days));
+      return true;
+    case 'O':
+      s.out_name.assign(value);
+      return true;
+    case 'M':
+      add_masks(state.area_masks, value);
+      return true;
+    case 'N':
+      add_masks(state.uplink_masks, value);
+      return true;
+    case 'S':
+      parse_sort(s, value);
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '@') {
+      if (!read_option_file(state, env, arg.substr(1))) return false;
+      break;  // further "@" arguments are not read
+    }
+  }
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '@') continue;
+    if (!is_switch(arg) || !parse_switch(state, std::string_view(arg).substr(1))) return false;
+  }
+  if (state.settings.idle_days != 0) {
+    state.settings.report_mode = 1;
+    state.settings.total_days = 0;
+  }
+  return true;
+}
+
+}  // namespace orven

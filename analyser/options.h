@@ -1,0 +1,51 @@
+// The settings of a run and how the command line and the option file set
+// them. Switches start with "-" or "/", the letter in either case:
+//   /U /A /L          unsorted listing, grouped by area, by uplink
+//   /D<n>             areas without traffic for more than n days
+//   /T<n> /B          totals per period of n days, brief
+//   /P<n>             only the last n days
+//   /O<file>          report to a file
+//   /M<masks> /N<masks>  area tag and uplink address masks, comma-separated
+//   /S<A|T|C|N>[R]    sort key, reversed
+// and "@file" names one option file of further switches, read first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analyser/platform/env.h"
+
+namespace orven {
+
+struct RunState;
+
+// The numbers are kept in the build's setting width (Profile::setting_bits).
+struct Settings {
+  std::int32_t report_mode = 0;  // 0 unsorted, 1 by area, 2 by uplink, 3 both
+  std::int32_t sort_key = 0;     // 0 none, 1 area tag, 2 traffic, 3 file count, 4 uplink
+  std::int32_t sort_reverse = 0;
+  std::int32_t total_days = 0;  // 0: total statistics mode off
+  std::int32_t brief = 0;
+  std::int32_t idle_days = 0;  // 0: no-traffic report off
+  std::int32_t period_days = 0;
+  std::string out_name;  // empty: standard output
+};
+
+// Applies one switch, given without its leading "-" or "/". False when the
+// switch is invalid.
+bool parse_switch(RunState& state, std::string_view text);
+
+// Applies the option file named by the first "@" argument, then every
+// switch of args (the arguments after the program name), then the /D rule.
+// False for an invalid command line.
+bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args);
+
+// The number at the start of text, as a 32-bit signed number: blanks are
+// skipped, a sign may lead, reading stops at the first non-digit; the value
+// wraps modulo 2^32. has_digits tells whether there was a digit at all.
+std::int32_t read_number(std::string_view text, bool& has_digits);
+
+}  // namespace orven

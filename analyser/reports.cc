@@ -1,0 +1,348 @@
+#include "analyser/reports.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "analyser/run_state.h"
+#include "analyser/text.h"
+#include "common/day_calendar.h"
+
+namespace orven {
+namespace {
+
+// --- sort orders ---
+
+int sign(std::uint64_t a, std::uint64_t b) {
+  return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+unsigned lower(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+}
+
+const sorted_by_area& area(const sorted_by_xxx& e) {
+  return static_cast<const sorted_by_area&>(e);
+}
+const sorted_by_node& node(const sorted_by_xxx& e) {
+  return static_cast<const sorted_by_node&>(e);
+}
+
+int equal(const sorted_by_xxx&, const sorted_by_xxx&) {
+  return 0;
+}
+
+// Character by character as unsigned bytes, ASCII letters folded to lower
+// case (as the C libraries' stricmp folds them); a tag that begins a longer
+// one comes first.
+int by_areatag(const sorted_by_xxx& a, const sorted_by_xxx& b) {
+  const std::string_view x = area(a).tag_text();
+  const std::string_view y = area(b).tag_text();
+  const std::size_t n = std::min(x.size(), y.size());
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned cx = lower(x[k]);
+    const unsigned cy = lower(y[k]);
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+  return sign(x.size(), y.size());
+}
+
+int by_traffic(const sorted_by_xxx& a, const sorted_by_xxx& b) {
+  return sign(a.total, b.total);
+}
+
+int by_count(const sorted_by_xxx& a, const sorted_by_xxx& b) {
+  return sign(a.count, b.count);
+}
+
+// Each component as a signed 16-bit number: 32768 and up sort before 0.
+int by_uplink(const sorted_by_xxx& a, const sorted_by_xxx& b) {
+  const node_addr& x = node(a).uplink;
+  const node_addr& y = node(b).uplink;
+  const std::uint16_t xs[4] = {x.zone, x.net, x.node, x.point};
+  const std::uint16_t ys[4] = {y.zone, y.net, y.node, y.point};
+  for (int k = 0; k < 4; ++k) {
+    const auto cx = static_cast<std::int16_t>(xs[k]);
+    const auto cy = static_cast<std::int16_t>(ys[k]);
+    if (cx != cy) return cx < cy ? -1 : 1;
+  }
+  return 0;
+}
+
+template <entry_compare forward>
+int reversed(const sorted_by_xxx& a, const sorted_by_xxx& b) {
+  return -forward(a, b);
+}
+
+// --- printing ---
+
+// The entries of a table in the order to print: first appearance, or
+// sorted by compare (stable, so equal entries keep first appearance).
+template <class Entry, class Compare>
+std::vector<Entry*> in_order(std::vector<Entry>& entries, Compare compare, bool sort) {
+  std::vector<Entry*> order;
+  order.reserve(entries.size());
+  for (Entry& e : entries) order.push_back(&e);
+  if (sort) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const Entry* a, const Entry* b) { return compare(*a, *b) < 0; });
+  }
+  return order;
+}
+
+std::string_view name_text(const std::array<char, FILE_NAME_SIZE>& name) {
+  return field_text(name.data(), name.size());
+}
+
+// "\nTime period: %u/%u/%u - %u/%u/%u\n": the first and the last day.
+void print_period_line(RunState& state) {
+  const rec_date first = state.period_start;
+  const rec_date last = date_minus_days(state.period_end, 1);
+  char* p = state.out_stream.begin_line();
+  p = write_text(p, "\nTime period: ");
+  for (const rec_date d : {first, last}) {
+    p = write_decimal(p, d.day);
+    *p++ = '/';
+    p = write_decimal(p, d.month);
+    *p++ = '/';
+    p = write_decimal(p, d.year);
+    p = write_text(p, " - ");
+  }
+  p -= 3;  // no " - " after the last day
+  *p++ = '\n';
+  state.out_stream.end_line(p);
+}
+
+// "Total: %5u files, %10s bytes\n\n" under a listing.
+void print_listing_total(ReportStream& out, const sorted_by_xxx& e, std::size_t rule) {
+  out.rule(rule);
+  char* p = out.begin_line();
+  p = write_text(p, "Total: ");
+  const std::size_t digits = decimal_length(e.count);
+  if (digits < 5) p = write_blanks(p, 5 - digits);
+  p = write_decimal(p, e.count);
+  p = write_text(p, " files, ");
+  p = write_thousands(p, e.total, 10);
+  p = write_text(p, " bytes\n\n");
+  out.end_line(p);
+}
+
+void print_area_listing(ReportStream& out, sorted_by_area& e) {
+  out.put("Area: ");
+  out.put(trim_right(e.tag_text()));
+  out.put("\n Received       Uplink         File                    Size\n");
+  out.rule(62);
+  while (!e.files.empty()) {
+    // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
+    const file_rec_node& f = e.files.take_oldest();
+    char* p = out.begin_line();
+    p = write_date(p, f.received);
+    p = write_blanks(p, 2);
+    p = write_addr_left(p, f.uplink, 16);
+    p = write_blanks(p, 2);
+    p = write_left(p, name_text(f.file_name), 20);
+    p = write_blanks(p, 2);
+    p = write_thousands(p, f.size, 10);
+    *p++ = '\n';
+    out.end_line(p);
+  }
+  print_listing_total(out, e, 62);
+}
+
+void print_uplink_listing(ReportStream& out, sorted_by_node& e) {
+  out.put("UpLink: ");
+  out.put(format_addr(e.uplink));
+  out.put("\n Received    File                    Size    Area\n");
+  out.rule(60);
+  while (!e.files.empty()) {
+    // "%02u/%02u/%02u  %-20s  %10s  %s\n"
+    const file_rec_area& f = e.files.take_oldest();
+    char* p = out.begin_line();
+    p = write_date(p, f.received);
+    p = write_blanks(p, 2);
+    p = write_left(p, name_text(f.file_name), 20);
+    p = write_blanks(p, 2);
+    p = write_thousands(p, f.size, 10);
+    p = write_blanks(p, 2);
+    p = write_text(p, trim_right(field_text(f.areatag.data(), f.areatag.size())));
+    *p++ = '\n';
+    out.end_line(p);
+  }
+  print_listing_total(out, e, 60);
+}
+
+// A count right-aligned in width columns ("%5u").
+char* write_count(char* p, std::uint64_t count, std::size_t width) {
+  const std::size_t digits = decimal_length(count);
+  if (digits < width) p = write_blanks(p, width - digits);
+  return write_decimal(p, count);
+}
+
+// "%u <what>, %lu files, %s bytes.\n" under a totals table.
+void print_totals_closing(ReportStream& out, std::size_t rule, std::size_t groups,
+                          std::string_view what, std::uint64_t files, std::uint64_t bytes) {
+  out.rule(rule);
+  char* p = out.begin_line();
+  p = write_decimal(p, groups);
+  p = write_text(p, what);
+  p = write_text(p, ", ");
+  p = write_decimal(p, files);
+  p = write_text(p, " files, ");
+  p = write_thousands(p, bytes);
+  p = write_text(p, " bytes.\n");
+  out.end_line(p);
+}
+
+// "%-40s %-20s %02u %s %02u\n" for an area idle longer than idle_days.
+void print_no_traffic(RunState& state) {
+  ReportStream& out = state.out_stream;
+  const Settings& s = state.settings;
+  std::vector<sorted_by_area>& entries = state.area_table.entries();
+  std::vector<sorted_by_area*> order;
+  if (s.sort_key != 0) {
+    order = in_order(entries, comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key], true);
+  } else {
+    order = in_order(entries, compare_last_file, true);
+  }
+  out.put("    Area                                  Last File             Date\n");
+  out.rule(73);
+  for (const sorted_by_area* e : order) {
+    if (e->files.empty()) continue;
+    const file_rec_node& last = e->files.newest();
+    const std::int16_t age = days_between(state.today, last.received);
+    if (age > s.idle_days) {
+      char* p = out.begin_line();
+      p = write_left(p, trim_right(e->tag_text()), 40);
+      *p++ = ' ';
+      p = write_left(p, name_text(last.file_name), 20);
+      *p++ = ' ';
+      p = write_two_digits(p, last.received.day);
+      *p++ = ' ';
+      p = write_text(p, month_name(last.received.month));
+      *p++ = ' ';
+      p = write_two_digits(p, last.received.year);
+      *p++ = '\n';
+      out.end_line(p);
+    }
+  }
+  out.rule(73);
+  state.area_table.clear();
+}
+
+void print_areas(RunState& state) {
+  ReportStream& out = state.out_stream;
+  const Settings& s = state.settings;
+  const bool totals = s.total_days != 0;
+  std::vector<sorted_by_area*> order =
+      in_order(state.area_table.entries(), comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key],
+               s.sort_key != 0);
+  if (totals) {
+    print_period_line(state);
+    if (s.brief == 0) {
+      out.put("Area                                 Total files    Total size\n");
+      out.rule(63);
+    }
+  }
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  for (sorted_by_area* e : order) {
+    if (!totals) {
+      print_area_listing(out, *e);
+    } else if (s.brief == 0) {
+      // "%-40s   %5u    %10s\n", the tag as stored
+      char* p = out.begin_line();
+      p = write_left(p, e->tag_text(), 40);
+      p = write_blanks(p, 3);
+      p = write_count(p, e->count, 5);
+      p = write_blanks(p, 4);
+      p = write_thousands(p, e->total, 10);
+      *p++ = '\n';
+      out.end_line(p);
+    }
+    files += e->count;
+    bytes += e->total;
+  }
+  if (totals) {
+    print_totals_closing(out, 63, order.size(), " file areas", files, bytes);
+  }
+}
+
+void print_uplinks(RunState& state) {
+  ReportStream& out = state.out_stream;
+  const Settings& s = state.settings;
+  const bool totals = s.total_days != 0;
+  std::vector<sorted_by_node*> order =
+      in_order(state.uplink_table.entries(),
+               comparators[s.sort_reverse][UPLINK_ENTRIES][s.sort_key], s.sort_key != 0);
+  if (totals) {
+    print_period_line(state);
+    if (s.brief == 0) {
+      out.put("Uplink              Total files  Total size\n");
+      out.rule(44);
+    }
+  }
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;
+  for (sorted_by_node* e : order) {
+    if (!totals) {
+      print_uplink_listing(out, *e);
+    } else if (s.brief == 0) {
+      // "%-24s  %5u  %10s\n"
+      char* p = out.begin_line();
+      p = write_addr_left(p, e->uplink, 24);
+      p = write_blanks(p, 2);
+      p = write_count(p, e->count, 5);
+      p = write_blanks(p, 2);
+      p = write_thousands(p, e->total, 10);
+      *p++ = '\n';
+      out.end_line(p);
+    }
+    files += e->count;
+    bytes += e->total;
+  }
+  if (totals) {
+    print_totals_closing(out, 44, order.size(), " uplinks", files, bytes);
+  }
+}
+
+}  // namespace
+
+const entry_compare comparators[2][2][5] = {
+    {
+        {equal, by_areatag, by_traffic, by_count, equal},
+        {equal, equal, by_traffic, by_count, by_uplink},
+    },
+    {
+        {reversed<equal>, reversed<by_areatag>, reversed<by_traffic>, reversed<by_count>,
+         reversed<equal>},
+        {reversed<equal>, reversed<equal>, reversed<by_traffic>, reversed<by_count>,
+         reversed<by_uplink>},
+    },
+};
+
+int compare_last_file(const sorted_by_area& a, const sorted_by_area& b) {
+  const rec_date x = a.files.newest().received;
+  const rec_date y = b.files.newest().received;
+  if (date_before(x, y)) return -1;
+  if (date_before(y, x)) return 1;
+  return 0;
+}
+
+void print_report(RunState& state) {
+  const Settings& s = state.settings;
+  if (s.idle_days != 0 && state.area_table.count() != 0) {
+    print_no_traffic(state);
+    return;
+  }
+  if ((s.report_mode == 1 || s.report_mode == 3) && state.area_table.count() != 0) {
+    print_areas(state);
+  }
+  if ((s.report_mode == 2 || s.report_mode == 3) && state.uplink_table.count() != 0) {
+    print_uplinks(state);
+  }
+  state.area_table.clear();
+  state.uplink_table.clear();
+}
+
+}  // namespace orven

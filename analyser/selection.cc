@@ -1,0 +1,112 @@
+#include "analyser/selection.h"
+
+#include "analyser/areatag_words.h"
+#include "analyser/reports.h"
+#include "analyser/run_state.h"
+#include "analyser/tables.h"
+#include "analyser/text.h"
+#include "common/day_calendar.h"
+
+namespace orven {
+namespace {
+
+bool is_unset(rec_date date) {
+  return date.year == 0;
+}
+
+// The day number of date, from the cache while the date stays the same.
+inline day_number day_of(RunState::DayCache& cache, rec_date date) {
+  if (!cache.valid || !(cache.date == date)) {
+    cache.date = date;
+    cache.day = to_day_number(date);
+    cache.valid = true;
+  }
+  return cache.day;
+}
+
+}  // namespace
+
+rec_date period_end_for(const RunState& state, rec_date start) {
+  const rec_date end = date_plus_days(start, static_cast<std::uint16_t>(state.settings.total_days));
+  return date_before(state.today_plus_one, end) ? state.today_plus_one : end;
+}
+
+void process_record(RunState& state, stat_rec& rec) {
+  Settings& settings = state.settings;
+  const rec_date received = rec.received;
+
+  if (is_unset(state.period_start)) state.period_start = received;
+  if (is_unset(state.period_end)) {
+    if (settings.total_days != 0) {
+      state.period_end = period_end_for(state, state.period_start);
+      // Total statistics need a grouping: by area unless one was asked for.
+      if (settings.report_mode == 0) settings.report_mode = 1;
+    } else {
+      state.period_end = state.today_plus_one;
+    }
+  }
+
+  // A record at or past the end closes the period, but one dated after
+  // today only when it falls on the end itself. The next period starts
+  // where this one ended: one step per record, whatever the record's date.
+  // (Earlier and later compare day numbers, equal compares the fields.)
+  const day_number day = day_of(state.received_day, received);
+  if (received == state.period_end || (day > day_of(state.end_day, state.period_end) &&
+                                       day < day_of(state.tomorrow_day, state.today_plus_one))) {
+    print_report(state);
+    state.period_start = state.period_end;
+    state.period_end = period_end_for(state, state.period_start);
+  }
+
+  if (state.uplink_masks.mask_count != 0 &&
+      !matches_any(state.uplink_masks, format_addr(rec.uplink))) {
+    return;
+  }
+  upper_case_tag(rec);
+  if (state.area_masks.mask_count != 0 && !matches_any(state.area_masks, areatag_text(rec))) {
+    return;
+  }
+  if (day < day_of(state.start_day, state.period_start)) return;
+
+  switch (settings.report_mode) {
+    case 0:
+      print_unsorted_line(state, rec);
+      break;
+    case 1:
+      add_to_areas(state, rec);
+      break;
+    case 2:
+      add_to_uplinks(state, rec);
+      break;
+    case 3:
+      add_to_areas(state, rec);
+      add_to_uplinks(state, rec);
+      break;
+    default:
+      break;
+  }
+}
+
+void print_unsorted_header(RunState& state) {
+  ReportStream& out = state.out_stream;
+  out.put(" Received       Uplink         File                    Size     Area\n");
+  out.rule(73);
+}
+
+// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n"
+void print_unsorted_line(RunState& state, const stat_rec& rec) {
+  char* p = state.out_stream.begin_line();
+  p = write_date(p, rec.received);
+  p = write_blanks(p, 2);
+  p = write_addr_left(p, rec.uplink, 16);
+  p = write_blanks(p, 2);
+  p = write_left(p, file_name_text(rec), 20);
+  p = write_blanks(p, 2);
+  p = write_thousands(p, rec.size, 10);
+  p = write_blanks(p, 2);
+  p = write_text(p, trim_right(areatag_text(rec)));
+  *p++ = '\n';
+  state.out_stream.end_line(p);
+}
+
+}  // namespace orven

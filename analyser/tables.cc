@@ -1,0 +1,139 @@
+#include "analyser/tables.h"
+
+#include <cstring>
+
+#include "analyser/areatag_words.h"
+#include "analyser/run_state.h"
+
+namespace orven {
+namespace {
+
+std::uint64_t mix(std::uint64_t h) {
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdULL;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ULL;
+  h ^= h >> 33;
+  return h;
+}
+
+// The key words of the record's tag: its text, NULs after it. The words
+// are mixed independently, so the multiplications do not wait on each other.
+area_key key_of(const stat_rec& rec) {
+  constexpr std::uint64_t factors[AREATAG_WORDS] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
+                                                    0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
+                                                    0xff51afd7ed558ccdULL};
+  const std::size_t length = areatag_length(rec);
+  area_key key;
+  std::uint64_t h = length;
+  for (std::size_t w = 0; w < AREATAG_WORDS; ++w) {
+    key.words[w] = areatag_word(rec, w) & text_lanes(length, w);
+    h += (key.words[w] ^ (key.words[w] >> 29)) * factors[w];
+  }
+  key.hash = static_cast<std::uint32_t>(mix(h) >> 32);
+  return key;
+}
+
+std::uint32_t hash_of(node_addr a) {
+  const std::uint64_t word =
+      static_cast<std::uint64_t>(a.zone) | static_cast<std::uint64_t>(a.net) << 16 |
+      static_cast<std::uint64_t>(a.node) << 32 | static_cast<std::uint64_t>(a.point) << 48;
+  return static_cast<std::uint32_t>(mix(word) >> 32);
+}
+
+// Empties entries, keeping their room for the next period unless it is far
+// more than this period used.
+template <class Entry>
+void keep_room(std::vector<Entry>& entries) {
+  if (entries.capacity() > 4 * entries.size() + 64) {
+    std::vector<Entry>().swap(entries);
+  } else {
+    entries.clear();
+  }
+}
+
+}  // namespace
+
+void AreaTable::add(const stat_rec& rec, bool keep_files) {
+  const area_key key = key_of(rec);
+  const std::uint32_t hash = key.hash;
+  std::size_t at = index_.find(hash, [&](std::size_t p) { return entries_[p].key.same(key); });
+  if (at == HashIndex::NOT_FOUND) {
+    at = entries_.size();
+    sorted_by_area& entry = entries_.emplace_back();
+    entry.key = key;
+    try {
+      index_.insert(hash, at);
+    } catch (...) {
+      entries_.pop_back();
+      throw;
+    }
+  }
+  sorted_by_area& entry = entries_[at];
+  if (keep_files) {
+    file_rec_node file;
+    file.uplink = rec.uplink;
+    file.received = rec.received;
+    file.size = rec.size;
+    file.file_name = rec.file_name;
+    entry.files.put(arena_, file);
+  }
+  entry.count += 1;
+  entry.total += rec.size;
+}
+
+void AreaTable::clear() {
+  keep_room(entries_);
+  index_.clear();
+  arena_.clear();
+}
+
+void UplinkTable::add(const stat_rec& rec, bool keep_files) {
+  const std::uint32_t hash = hash_of(rec.uplink);
+  std::size_t at =
+      index_.find(hash, [&](std::size_t p) { return entries_[p].uplink == rec.uplink; });
+  if (at == HashIndex::NOT_FOUND) {
+    at = entries_.size();
+    sorted_by_node& entry = entries_.emplace_back();
+    entry.uplink = rec.uplink;
+    try {
+      index_.insert(hash, at);
+    } catch (...) {
+      entries_.pop_back();
+      throw;
+    }
+  }
+  sorted_by_node& entry = entries_[at];
+  if (keep_files) {
+    file_rec_area file;
+    file.received = rec.received;
+    file.size = rec.size;
+    file.file_name = rec.file_name;
+    file.areatag = rec.areatag;
+    entry.files.put(arena_, file);
+  }
+  entry.count += 1;
+  entry.total += rec.size;
+}
+
+void UplinkTable::clear() {
+  keep_room(entries_);
+  index_.clear();
+  arena_.clear();
+}
+
+void add_to_areas(RunState& state, const stat_rec& rec) {
+  state.area_table.add(rec, state.settings.total_days == 0);
+}
+
+void add_to_uplinks(RunState& state, const stat_rec& rec) {
+  state.uplink_table.add(rec, state.settings.total_days == 0);
+}
+
+void free_tables(RunState& state) {
+  state.area_table.clear();
+  state.uplink_table.clear();
+  if (!state.settings.out_name.empty()) state.out_stream.close();
+}
+
+}  // namespace orven

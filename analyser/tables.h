@@ -1,0 +1,122 @@
+// The area and uplink tables: one entry per area tag and per uplink address
+// among the records selected since the table was last emptied, in the order
+// in which their keys first appeared. An entry counts its group's files and
+// bytes (64-bit: nothing wraps) and, outside total statistics mode, keeps the
+// group's files in file order. There is no capacity limit: the entries grow
+// in a vector, and a hash index finds a record's entry in O(1).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "analyser/file_queue.h"
+#include "analyser/hash_index.h"
+#include "common/stat_rec.h"
+
+namespace orven {
+
+struct RunState;
+
+// What both kinds of entry count.
+struct sorted_by_xxx {
+  std::uint64_t count = 0;  // files added to the group
+  std::uint64_t total = 0;  // sum of their sizes, bytes
+};
+
+// One file in an area's queue.
+struct file_rec_node {
+  node_addr uplink;
+  rec_date received;
+  std::uint32_t size = 0;
+  std::array<char, FILE_NAME_SIZE> file_name{};
+};
+
+// One file in an uplink's queue.
+struct file_rec_area {
+  rec_date received;
+  std::uint32_t size = 0;
+  std::array<char, FILE_NAME_SIZE> file_name{};
+  std::array<char, AREATAG_SIZE> areatag{};  // upper-cased
+};
+
+// The key of an area: the upper-cased tag's text followed by NULs to the
+// field's width (a tag of 40 characters has none), as whole words, and its
+// hash.
+inline constexpr std::size_t AREA_KEY_WORDS = AREATAG_SIZE / 8;
+struct area_key {
+  std::uint64_t words[AREA_KEY_WORDS] = {};
+  std::uint32_t hash = 0;
+
+  bool same(const area_key& other) const {
+    for (std::size_t w = 0; w < AREA_KEY_WORDS; ++w) {
+      if (words[w] != other.words[w]) return false;
+    }
+    return true;
+  }
+  std::string_view text() const {
+    return field_text(reinterpret_cast<const char*>(words), AREATAG_SIZE);
+  }
+};
+
+// Entries are aligned to cache lines and keep their key right behind the
+// counts, so that a record's lookup and count touch one line of memory.
+struct alignas(64) sorted_by_area : sorted_by_xxx {
+  area_key key;  // the area tag, upper-cased
+  // The group's files; stays empty in total statistics mode.
+  file_queue<file_rec_node> files;
+
+  std::string_view tag_text() const { return key.text(); }
+};
+
+struct alignas(64) sorted_by_node : sorted_by_xxx {
+  node_addr uplink;
+  file_queue<file_rec_area> files;  // stays empty in total statistics mode
+};
+
+class AreaTable {
+ public:
+  // Finds or creates the entry of the record's (upper-cased) tag and counts
+  // the record in it; keep_files puts a copy of the file into its queue.
+  // Throws std::bad_alloc when memory runs out: an entry that could not be
+  // made is not stored, and a file that could not be put is not counted.
+  void add(const stat_rec& rec, bool keep_files);
+
+  std::size_t count() const { return entries_.size(); }  // area_count
+  std::vector<sorted_by_area>& entries() { return entries_; }
+  const std::vector<sorted_by_area>& entries() const { return entries_; }
+  // Releases every entry with its queue.
+  void clear();
+
+ private:
+  std::vector<sorted_by_area> entries_;
+  HashIndex index_;
+  FileArena<file_rec_node> arena_;
+};
+
+class UplinkTable {
+ public:
+  void add(const stat_rec& rec, bool keep_files);
+
+  std::size_t count() const { return entries_.size(); }  // uplink_count
+  std::vector<sorted_by_node>& entries() { return entries_; }
+  const std::vector<sorted_by_node>& entries() const { return entries_; }
+  void clear();
+
+ private:
+  std::vector<sorted_by_node> entries_;
+  HashIndex index_;
+  FileArena<file_rec_area> arena_;
+};
+
+// Counts a selected record in its area; the tag is upper-cased already.
+void add_to_areas(RunState& state, const stat_rec& rec);
+// Counts a selected record in its uplink.
+void add_to_uplinks(RunState& state, const stat_rec& rec);
+// After a failure: releases both tables and closes a report file named
+// with /O.
+void free_tables(RunState& state);
+
+}  // namespace orven

@@ -1,0 +1,174 @@
+// Text helpers of the reports: byte counts with thousands separators,
+// network addresses, tags without their trailing blanks, month names.
+//
+// Two forms of each formatter: format_xxx returns the text in a small fixed
+// buffer held by value (so two results never overwrite each other), and
+// write_xxx writes it straight into an output buffer and returns the end,
+// for the report lines, which are built in place without copies or calls.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "common/stat_rec.h"
+
+namespace orven {
+
+// Room for the longest text, terminator included. Counts and byte totals are
+// 64-bit: 18,446,744,073,709,551,615 has 26 characters.
+inline constexpr std::size_t THOUSANDS_TEXT_SIZE = 27;
+// 65535:65535/65535.65535 has 23 characters.
+inline constexpr std::size_t ADDR_TEXT_SIZE = 24;
+// The longest decimal of a 64-bit value.
+inline constexpr std::size_t DECIMAL_DIGITS_MAX = 20;
+
+// A formatter's result: a terminated text in a buffer of its own.
+template <std::size_t N>
+class FixedText {
+ public:
+  std::string_view view() const { return {text_.data(), length_}; }
+  operator std::string_view() const { return view(); }  // NOLINT(google-explicit-constructor)
+  const char* c_str() const { return text_.data(); }
+
+  // For the formatters: the buffer, then the end of the text written there.
+  char* buffer() { return text_.data(); }
+  void set_end(const char* end) {
+    length_ = static_cast<std::size_t>(end - text_.data());
+    text_[length_] = '\0';
+  }
+
+ private:
+  std::array<char, N> text_{};
+  std::size_t length_ = 0;
+};
+
+// --- writers: each writes at out and returns the end of what it wrote ---
+
+inline std::size_t decimal_length(std::uint64_t value) {
+  std::size_t n = 1;
+  while (value >= 10) {
+    value /= 10;
+    ++n;
+  }
+  return n;
+}
+
+// value in decimal ("%u").
+inline char* write_decimal(char* out, std::uint64_t value) {
+  char* end = out + decimal_length(value);
+  char* p = end;
+  do {
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  return end;
+}
+
+// At least two digits ("%02u").
+inline char* write_two_digits(char* out, std::uint64_t value) {
+  if (value >= 100) return write_decimal(out, value);
+  out[0] = static_cast<char>('0' + value / 10);
+  out[1] = static_cast<char>('0' + value % 10);
+  return out + 2;
+}
+
+inline char* write_blanks(char* out, std::size_t n) {
+  std::memset(out, ' ', n);
+  return out + n;
+}
+
+inline char* write_text(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// text left-aligned in width columns ("%-20s"); a longer text widens them.
+inline char* write_left(char* out, std::string_view text, std::size_t width) {
+  out = write_text(out, text);
+  return text.size() < width ? write_blanks(out, width - text.size()) : out;
+}
+
+// The characters that value takes with thousands separators.
+inline std::size_t thousands_length(std::uint64_t value) {
+  const std::size_t digits = decimal_length(value);
+  return digits + (digits - 1) / 3;
+}
+
+// value with a "," between groups of three digits, right-aligned in width
+// columns ("%10s" of the text; width 0 for none).
+inline char* write_thousands(char* out, std::uint64_t value, std::size_t width = 0) {
+  const std::size_t length = thousands_length(value);
+  if (length < width) out = write_blanks(out, width - length);
+  char* end = out + length;
+  char* p = end;
+  int group = 0;
+  do {
+    if (group == 3) {
+      *--p = ',';
+      group = 0;
+    }
+    *--p = static_cast<char>('0' + value % 10);
+    value /= 10;
+    ++group;
+  } while (value != 0);
+  return end;
+}
+
+// zone:net/node, or zone:net/node.point when point is not 0.
+inline char* write_addr(char* out, node_addr addr) {
+  out = write_decimal(out, addr.zone);
+  *out++ = ':';
+  out = write_decimal(out, addr.net);
+  *out++ = '/';
+  out = write_decimal(out, addr.node);
+  if (addr.point != 0) {
+    *out++ = '.';
+    out = write_decimal(out, addr.point);
+  }
+  return out;
+}
+
+// The same, left-aligned in width columns.
+inline char* write_addr_left(char* out, node_addr addr, std::size_t width) {
+  char* end = write_addr(out, addr);
+  const auto length = static_cast<std::size_t>(end - out);
+  return length < width ? write_blanks(end, width - length) : end;
+}
+
+// dd/mm/yyyy as "%02u/%02u/%02u" prints it.
+inline char* write_date(char* out, rec_date date) {
+  out = write_two_digits(out, date.day);
+  *out++ = '/';
+  out = write_two_digits(out, date.month);
+  *out++ = '/';
+  return write_two_digits(out, date.year);
+}
+
+// --- the formatters ---
+
+// 1234567 gives "1,234,567".
+FixedText<THOUSANDS_TEXT_SIZE> format_thousands(std::uint64_t value);
+
+// zone:net/node, or zone:net/node.point; every component unsigned.
+FixedText<ADDR_TEXT_SIZE> format_addr(node_addr addr);
+
+// text without its trailing blanks and control characters (every byte up to
+// 32); bytes from 128 up stay. The text itself is not changed: the result
+// is the shorter view.
+inline std::string_view trim_right(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && static_cast<unsigned char>(text[n - 1]) <= 32) --n;
+  return text.substr(0, n);
+}
+
+// "Jan" to "Dec", entry month - 1.
+extern const std::array<std::string_view, 12> month_names;
+// The month's abbreviation, or MONTH_PLACEHOLDER for a month outside 1 to 12
+// (the records' dates are not checked).
+inline constexpr std::string_view MONTH_PLACEHOLDER = "???";
+std::string_view month_name(std::uint16_t month);
+
+}  // namespace orven
