@@ -18,8 +18,8 @@ int sign(std::uint64_t a, std::uint64_t b) {
 }
 
 unsigned lower(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return u >= 'A' && u <= 'Z' ? u - 'A' + 'a' : u;
+  const unsigned u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u;
 }
 
 const sorted_by_area& area(const sorted_by_xxx& e) {

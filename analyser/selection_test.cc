@@ -1,0 +1,190 @@
+#include "analyser/selection.h"
+
+#include <gtest/gtest.h>
+
+#include "analyser/run_state.h"
+#include "analyser/test_env.h"
+
+namespace orven {
+namespace {
+
+using testing::make_record;
+
+// A run state with today 17 August 1997 whose report goes to a string.
+class Selection : public ::testing::Test {
+ protected:
+  Selection() : state_(profile_) {
+    set_today(state_, {17, 8, 1997});
+    state_.out_stream.attach(out_);
+  }
+
+  void feed(rec_date received, std::string_view tag = "AREA",
+            node_addr uplink = {2, 5020, 960, 0}) {
+    stat_rec rec = make_record(uplink, received, 1000, "FILE.ZIP", tag);
+    process_record(state_, rec);
+  }
+  std::string output() {
+    state_.out_stream.flush();
+    return out_.text();
+  }
+  std::size_t periods_printed() {
+    const std::string text = output();
+    std::size_t n = 0;
+    for (std::size_t at = text.find("Time period"); at != std::string::npos;
+         at = text.find("Time period", at + 1)) {
+      ++n;
+    }
+    return n;
+  }
+  void expect_period(rec_date start, rec_date end) {
+    EXPECT_EQ(state_.period_start, start);
+    EXPECT_EQ(state_.period_end, end);
+  }
+
+  const Profile profile_ = testing::test_profile();
+  testing::StringFile out_;
+  RunState state_;
+};
+
+TEST_F(Selection, FirstRecordFixesTheFirstPeriod) {
+  feed({1, 3, 1997});
+  expect_period({1, 3, 1997}, {18, 8, 1997});  // outside total mode the end is today + 1
+  EXPECT_EQ(state_.settings.report_mode, 0);
+}
+
+TEST_F(Selection, TotalModeGroupsByAreaWhenNoGroupingWasAsked) {
+  state_.settings.total_days = 7;
+  feed({1, 3, 1997});
+  expect_period({1, 3, 1997}, {8, 3, 1997});
+  EXPECT_EQ(state_.settings.report_mode, 1);
+  EXPECT_EQ(state_.area_table.count(), 1u);
+}
+
+TEST_F(Selection, RecordOnThePeriodEndStartsTheNextPeriod) {
+  state_.settings.total_days = 7;
+  feed({1, 3, 1997});
+  feed({7, 3, 1997});
+  EXPECT_EQ(periods_printed(), 0u);
+  feed({8, 3, 1997});
+  EXPECT_NE(output().find("\nTime period: 1/3/1997 - 7/3/1997\n"), std::string::npos);
+  expect_period({8, 3, 1997}, {15, 3, 1997});
+  ASSERT_EQ(state_.area_table.count(), 1u);
+  EXPECT_EQ(state_.area_table.entries()[0].count, 1u) << "the record belongs to the new period";
+}
+
+TEST_F(Selection, OneStepPerRecordWhateverItsDate) {
+  state_.settings.total_days = 7;
+  feed({1, 3, 1997});
+  feed({20, 3, 1997});
+  expect_period({8, 3, 1997}, {15, 3, 1997});
+  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
+  feed({20, 3, 1997});  // still past the end: one more step
+  expect_period({15, 3, 1997}, {22, 3, 1997});
+  EXPECT_NE(output().find("Time period: 8/3/1997 - 14/3/1997"), std::string::npos);
+  EXPECT_EQ(periods_printed(), 2u);
+}
+
+TEST_F(Selection, PeriodEndIsClippedToTomorrow) {
+  state_.settings.total_days = 7;
+  state_.period_start = {14, 8, 1997};  // as /P3 sets it
+  feed({15, 8, 1997});
+  expect_period({14, 8, 1997}, {18, 8, 1997});
+}
+
+TEST_F(Selection, RecordsAfterTodayRollOverOnlyOnTheEndItself) {
+  state_.settings.total_days = 7;
+  feed({14, 8, 1997});  // period 14 to 17 August, end 18 August
+  feed({25, 8, 1997});  // after today, not the end: no roll-over, and counted
+  EXPECT_EQ(periods_printed(), 0u);
+  EXPECT_EQ(state_.area_table.entries()[0].count, 2u);
+  feed({18, 8, 1997});  // the end itself
+  EXPECT_EQ(periods_printed(), 1u);
+  expect_period({18, 8, 1997}, {18, 8, 1997});
+}
+
+TEST_F(Selection, OutsideTotalModeTomorrowPrintsEverythingAtOnce) {
+  state_.settings.report_mode = 1;
+  feed({1, 8, 1997});
+  feed({17, 8, 1997});
+  feed({18, 8, 1997});
+  EXPECT_NE(output().find("Area: AREA"), std::string::npos);
+  EXPECT_NE(output().find("Total:     2 files"), std::string::npos);
+  expect_period({18, 8, 1997}, {18, 8, 1997});
+  feed({17, 8, 1997});  // before the new period's start: dropped
+  ASSERT_EQ(state_.area_table.count(), 1u);
+  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
+}
+
+TEST_F(Selection, RecordsBeforeThePeriodStartAreDroppedAndMoveNothing) {
+  state_.settings.total_days = 7;
+  feed({10, 3, 1997});
+  feed({2, 3, 1997});
+  expect_period({10, 3, 1997}, {17, 3, 1997});
+  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
+  EXPECT_EQ(periods_printed(), 0u);
+}
+
+TEST_F(Selection, MaskedOutRecordsStillRollThePeriodOver) {
+  state_.settings.total_days = 7;
+  add_mask(state_.area_masks, "KEEP");
+  add_mask(state_.uplink_masks, "2:*");
+  feed({1, 3, 1997}, "KEEP");
+  feed({8, 3, 1997}, "DROP");  // dropped by the area mask
+  EXPECT_EQ(periods_printed(), 1u);
+  feed({15, 3, 1997}, "KEEP", {1, 1, 1, 0});  // dropped by the uplink mask
+  EXPECT_EQ(periods_printed(), 1u) << "the period 8 to 14 March held nothing";
+  expect_period({15, 3, 1997}, {22, 3, 1997});
+  EXPECT_EQ(state_.area_table.count(), 0u);
+}
+
+TEST_F(Selection, MasksSeeTheUpperCasedTagAndTheAddressText) {
+  state_.settings.report_mode = 1;
+  add_mask(state_.area_masks, "files.*");
+  add_mask(state_.uplink_masks, "2:450/*");
+  add_mask(state_.uplink_masks, "1:40000/7");
+  feed({1, 8, 1997}, "Files.Win", {2, 450, 52, 1});
+  feed({1, 8, 1997}, "files.dos", {1, 40000, 7, 0});
+  feed({1, 8, 1997}, "FILES.WIN", {2, 451, 52, 0});  // other net
+  feed({1, 8, 1997}, "OTHER", {2, 450, 52, 0});
+  ASSERT_EQ(state_.area_table.count(), 2u);
+  EXPECT_EQ(state_.area_table.entries()[0].tag_text(), "FILES.WIN");
+  EXPECT_EQ(state_.area_table.entries()[1].tag_text(), "FILES.DOS");
+}
+
+TEST_F(Selection, NodeMaskDoesNotSelectItsPoints) {
+  state_.settings.report_mode = 2;
+  add_mask(state_.uplink_masks, "2:450/52");
+  feed({1, 8, 1997}, "A", {2, 450, 52, 1});
+  feed({1, 8, 1997}, "A", {2, 450, 52, 0});
+  ASSERT_EQ(state_.uplink_table.count(), 1u);
+  EXPECT_EQ(state_.uplink_table.entries()[0].uplink.point, 0);
+}
+
+TEST_F(Selection, BothGroupingsCountEveryRecordOnce) {
+  state_.settings.report_mode = 3;
+  feed({1, 8, 1997}, "A");
+  feed({2, 8, 1997}, "B");
+  EXPECT_EQ(state_.area_table.count(), 2u);
+  ASSERT_EQ(state_.uplink_table.count(), 1u);
+  EXPECT_EQ(state_.uplink_table.entries()[0].count, 2u);
+}
+
+TEST_F(Selection, UnsortedLineShowsTheUpperCasedTrimmedTag) {
+  stat_rec rec =
+      make_record({2, 5020, 960, 1}, {7, 8, 1997}, 1234567, "NODELIST.ZIP", "Files.Win \t");
+  process_record(state_, rec);
+  EXPECT_EQ(areatag_text(rec), "FILES.WIN \t") << "upper-cased in place";
+  EXPECT_EQ(output(),
+            "07/08/1997  2:5020/960.1      NODELIST.ZIP           1,234,567  FILES.WIN\n");
+}
+
+TEST_F(Selection, UnsortedLineWidensForLongFields) {
+  stat_rec rec = make_record({65535, 65535, 65535, 65535}, {1, 1, 2000}, 4294967295u,
+                             "ABCDEFGHIJKLMNOPQRS", "T");
+  print_unsorted_line(state_, rec);
+  EXPECT_EQ(output(),
+            "01/01/2000  65535:65535/65535.65535  ABCDEFGHIJKLMNOPQRS   4,294,967,295  T\n");
+}
+
+}  // namespace
+}  // namespace orven

@@ -1,0 +1,170 @@
+#include "analyser/tables.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "analyser/run_state.h"
+#include "analyser/test_env.h"
+
+namespace orven {
+namespace {
+
+using testing::make_record;
+
+stat_rec tagged(std::string_view tag, std::uint32_t size = 1, node_addr uplink = {1, 2, 3, 0}) {
+  return make_record(uplink, {1, 3, 1997}, size, "F.ZIP", tag);
+}
+
+std::vector<std::string> tags_of(const AreaTable& table) {
+  std::vector<std::string> tags;
+  for (const sorted_by_area& e : table.entries()) tags.emplace_back(e.tag_text());
+  return tags;
+}
+
+TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
+  AreaTable table;
+  table.add(make_record({1, 2, 3, 0}, {1, 3, 1997}, 100, "ONE", "A"), true);
+  table.add(make_record({1, 2, 3, 0}, {2, 3, 1997}, 200, "TWO", "B"), true);
+  table.add(make_record({1, 2, 3, 4}, {3, 3, 1997}, 300, "THREE", "A"), true);
+  ASSERT_EQ(tags_of(table), (std::vector<std::string>{"A", "B"}));
+  sorted_by_area& a = table.entries()[0];
+  EXPECT_EQ(a.count, 2u);
+  EXPECT_EQ(a.total, 400u);
+  EXPECT_EQ(a.files.newest().size, 300u);
+  EXPECT_EQ(a.files.take_oldest().size, 100u);
+  const file_rec_node& second = a.files.take_oldest();
+  EXPECT_EQ(second.uplink, (node_addr{1, 2, 3, 4}));
+  EXPECT_EQ(second.received, (rec_date{3, 3, 1997}));
+  EXPECT_EQ(field_text(second.file_name.data(), FILE_NAME_SIZE), "THREE");
+  EXPECT_TRUE(a.files.empty());
+}
+
+TEST(AreaTable, KeyIsTheTextUpToItsNul) {
+  AreaTable table;
+  stat_rec junk = tagged("AREA");
+  junk.areatag[10] = 'x';  // behind the NUL: not part of the tag
+  table.add(tagged("AREA"), false);
+  table.add(junk, false);
+  table.add(tagged("AREA "), false);               // a trailing blank belongs to the tag
+  table.add(tagged(std::string(40, 'L')), false);  // a tag filling the field, no NUL
+  table.add(tagged(std::string(39, 'L')), false);
+  table.add(tagged(std::string(40, 'L')), false);
+  EXPECT_EQ(tags_of(table), (std::vector<std::string>{"AREA", "AREA ", std::string(40, 'L'),
+                                                      std::string(39, 'L')}));
+  EXPECT_EQ(table.entries()[0].count, 2u);
+  EXPECT_EQ(table.entries()[2].count, 2u);
+}
+
+TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
+  AreaTable table;
+  std::map<std::string, std::uint64_t> counts;
+  // 5000 tags, each seen 1 to 3 times, interleaved.
+  for (int round = 0; round < 3; ++round) {
+    for (int k = 0; k < 5000; ++k) {
+      if (k % 3 < round) continue;
+      const std::string tag = "AREA" + std::to_string(k);
+      table.add(tagged(tag, static_cast<std::uint32_t>(k)), false);
+      ++counts[tag];
+    }
+  }
+  ASSERT_EQ(table.count(), 5000u);
+  for (int k = 0; k < 5000; ++k) {
+    const sorted_by_area& e = table.entries()[static_cast<std::size_t>(k)];
+    ASSERT_EQ(e.tag_text(), "AREA" + std::to_string(k));
+    EXPECT_EQ(e.count, counts[std::string(e.tag_text())]);
+    EXPECT_EQ(e.total, e.count * static_cast<std::uint64_t>(k));
+    EXPECT_TRUE(e.files.empty()) << "no files kept in total statistics mode";
+  }
+}
+
+TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
+  AreaTable table;
+  for (int k = 0; k < 70000; ++k) table.add(tagged("BIG", 4000000000u), k < 3);
+  const sorted_by_area& e = table.entries()[0];
+  EXPECT_EQ(e.count, 70000u);
+  EXPECT_EQ(e.total, 70000u * 4000000000ull);
+  EXPECT_EQ(e.files.size(), 3u);
+}
+
+TEST(AreaTable, ClearStartsAfresh) {
+  AreaTable table;
+  for (int k = 0; k < 3000; ++k) table.add(tagged("T" + std::to_string(k)), true);
+  table.clear();
+  EXPECT_EQ(table.count(), 0u);
+  table.add(tagged("T5"), true);
+  ASSERT_EQ(table.count(), 1u);
+  EXPECT_EQ(table.entries()[0].count, 1u);
+  EXPECT_EQ(table.entries()[0].files.size(), 1u);
+}
+
+TEST(FileQueue, KeepsFileOrderAcrossChunks) {
+  AreaTable table;
+  const int n = 10 * static_cast<int>(CHUNK_ITEMS) + 5;
+  for (int k = 0; k < n; ++k) {
+    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "ONE"), true);
+    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "TWO"), true);
+    ASSERT_EQ(table.entries()[0].files.newest().size, static_cast<std::uint32_t>(k));
+  }
+  for (sorted_by_area& e : table.entries()) {
+    for (int k = 0; k < n; ++k)
+      ASSERT_EQ(e.files.take_oldest().size, static_cast<std::uint32_t>(k));
+    EXPECT_TRUE(e.files.empty());
+  }
+}
+
+TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
+  UplinkTable table;
+  table.add(make_record({1, 2, 3, 0}, {1, 3, 1997}, 10, "A1", "TAG1"), true);
+  table.add(make_record({1, 2, 3, 4}, {2, 3, 1997}, 20, "A2", "TAG2"), true);
+  table.add(make_record({1, 2, 3, 0}, {3, 3, 1997}, 30, "A3", "TAG3"), true);
+  table.add(make_record({2, 2, 3, 0}, {4, 3, 1997}, 40, "A4", "TAG4"), true);
+  ASSERT_EQ(table.count(), 3u);
+  EXPECT_EQ(table.entries()[0].uplink, (node_addr{1, 2, 3, 0}));
+  EXPECT_EQ(table.entries()[1].uplink, (node_addr{1, 2, 3, 4}));
+  EXPECT_EQ(table.entries()[2].uplink, (node_addr{2, 2, 3, 0}));
+  sorted_by_node& first = table.entries()[0];
+  EXPECT_EQ(first.count, 2u);
+  EXPECT_EQ(first.total, 40u);
+  const file_rec_area& f = first.files.take_oldest();
+  EXPECT_EQ(field_text(f.areatag.data(), AREATAG_SIZE), "TAG1");
+  EXPECT_EQ(first.files.take_oldest().size, 30u);
+}
+
+TEST(UplinkTable, ManyAddressesFoundAgain) {
+  UplinkTable table;
+  for (int round = 0; round < 2; ++round) {
+    for (std::uint16_t k = 0; k < 3000; ++k) {
+      table.add(tagged("X", 1,
+                       {static_cast<std::uint16_t>(k % 7), k, static_cast<std::uint16_t>(k / 3),
+                        static_cast<std::uint16_t>(k % 2)}),
+                false);
+    }
+  }
+  ASSERT_EQ(table.count(), 3000u);
+  for (const sorted_by_node& e : table.entries()) ASSERT_EQ(e.count, 2u);
+}
+
+TEST(FreeTables, EmptiesBothAndClosesOnlyANamedReportFile) {
+  const Profile profile = testing::test_profile();
+  for (const bool named : {false, true}) {
+    RunState state(profile);
+    testing::StringFile file_;
+    testing::StringFile* file = &file_;
+    state.out_stream.attach(std::make_unique<testing::ForwardFile>(file_));
+    if (named) state.settings.out_name = "report.txt";
+    add_to_areas(state, tagged("A"));
+    add_to_uplinks(state, tagged("A"));
+    state.out_stream.put("partial");
+    free_tables(state);
+    EXPECT_EQ(state.area_table.count(), 0u);
+    EXPECT_EQ(state.uplink_table.count(), 0u);
+    EXPECT_EQ(file->closes(), named ? 1 : 0);
+    EXPECT_EQ(file->text(), named ? "partial" : "");
+    state.out_stream.close();
+  }
+}
+
+}  // namespace
+}  // namespace orven
