@@ -1,0 +1,280 @@
+// The analyser as a whole: arguments, the search for ORVEN.STA, the report
+// stream, and every way the run can end.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/analyser/analyser_run.h"
+
+namespace orven::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string HEADING = "    Orven statistics:\n\n";
+const std::string UNSORTED_HEADER =
+    " Received       Uplink         File                    Size     Area\n" +
+    std::string(73, '=') + "\n";
+
+// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" of the default RecordSpec with a tag.
+std::string line_of(const std::string& tag) {
+  return "17/08/1997  2:5020/960" + std::string(6 + 2, ' ') + "FILE.ZIP" +
+         std::string(12 + 2 + 5, ' ') + "1,000  " + tag + "\n";
+}
+
+std::string one_record(const std::string& tag) {
+  return record_bytes({.areatag = tag});
+}
+
+std::string banner_line() {
+  return analyser().banner() + "\n";
+}
+
+TEST(Run, NoArgumentsGiveTheUsageText) {
+  TempDir dir;
+  const RunResult r = run_analyser(dir.path(), {});
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_carriage_returns(r.err), banner_line() + usage_text());
+}
+
+TEST(Run, InvalidCommandLinesGiveTheUsageText) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/X"}, {"/A", "report.txt"}, {"/D0"}, {"@missing.ini"}, {""}}) {
+    const RunResult r = run_analyser(dir.path(), args);
+    EXPECT_EQ(r.status, 99) << args[0];
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(without_carriage_returns(r.err), banner_line() + usage_text());
+  }
+}
+
+TEST(Run, WholeRecordsOnly) {
+  const struct {
+    std::size_t bytes;
+    std::size_t lines;
+  } cases[] = {{0, 0}, {81, 0}, {100, 1}, {200, 2}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    StatFile file;
+    file.add({.areatag = "FIRST"}).add({.areatag = "SECOND"}).add({.areatag = "THIRD"});
+    write_file(dir.file("ORVEN.STA"), file.bytes().substr(0, c.bytes));
+    const RunResult r = run_analyser(dir.path(), {"/U"});
+    EXPECT_EQ(r.status, 0);
+    std::string expected = HEADING + UNSORTED_HEADER;
+    const char* tags[] = {"FIRST", "SECOND"};
+    for (std::size_t k = 0; k < c.lines; ++k) expected += line_of(tags[k]);
+    EXPECT_EQ(report_of(r), expected) << c.bytes << " bytes";
+    EXPECT_EQ(without_carriage_returns(r.err), banner_line());
+  }
+}
+
+TEST(Run, TotalModeHasNoUnsortedHeader) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), "");
+  EXPECT_EQ(report_of(run_analyser(dir.path(), {"/U", "/T7"})), HEADING);
+}
+
+// Each place the statistics file can be found, tried in order.
+TEST(Search, OrvenThenProgramDirectoryThenCurrentDirectory) {
+  TempDir dir;
+  fs::create_directories(dir.file("data"));
+  fs::create_directories(dir.file("empty"));
+  fs::create_directories(dir.file("bin"));
+  write_file(dir.file("data/ORVEN.STA"), one_record("FROM_ORVEN"));
+  write_file(dir.file("ORVEN.STA"), one_record("FROM_CURRENT"));
+  // A copy of the program (not a link: the program's own path is the real one).
+  const std::string copy = dir.file("bin/" + fs::path(analyser().program).filename().string());
+  fs::copy_file(analyser().program, copy);
+
+  const auto found = [&](std::optional<std::string> orven, const std::string& program) {
+    RunOptions options;
+    options.env["ORVEN"] = orven;
+    std::vector<std::string> prefix = runner_prefix();
+    prefix.push_back(program);
+    prefix.push_back("/U");
+    options.args = {};
+    options.cwd = dir.path();
+    options.today = TODAY;
+    const std::string runner = prefix.front();
+    prefix.erase(prefix.begin());
+    options.args = prefix;
+    const RunResult r = run_program(runner, options);
+    const std::string out = report_of(r);
+    if (r.status != 0) return "status " + std::to_string(r.status) + ": " + r.err;
+    return out.substr(out.rfind("  ") + 2, out.size() - out.rfind("  ") - 3);
+  };
+  EXPECT_EQ(found("data", analyser().program), "FROM_ORVEN");
+  EXPECT_EQ(found("data/", analyser().program), "FROM_ORVEN");
+  EXPECT_EQ(found(dir.file("data"), analyser().program), "FROM_ORVEN");
+  EXPECT_EQ(found(std::nullopt, analyser().program), "FROM_CURRENT");
+  EXPECT_EQ(found("", analyser().program), "FROM_CURRENT");
+  EXPECT_EQ(found("empty", analyser().program), "FROM_CURRENT");
+  EXPECT_EQ(found("missing", copy), "FROM_CURRENT");
+  write_file(dir.file("bin/ORVEN.STA"), one_record("FROM_PROGRAM"));
+  EXPECT_EQ(found("empty", copy), "FROM_PROGRAM");
+  EXPECT_EQ(found("data", copy), "FROM_ORVEN");
+  fs::remove(dir.file("ORVEN.STA"));
+  fs::remove(dir.file("bin/ORVEN.STA"));
+  RunOptions orven_empty;
+  orven_empty.env["ORVEN"] = "empty";
+  const RunResult none = run_analyser(dir.path(), {"/U"}, orven_empty);
+  EXPECT_EQ(none.status, 99);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(without_carriage_returns(none.err), banner_line() + "Fatal : cannot find ORVEN.STA\n");
+}
+
+TEST(Search, DirectoryNamedOrvenStaFailsAsAnOpen) {
+  TempDir dir;
+  fs::create_directories(dir.file("ORVEN.STA"));
+  const RunResult r = run_analyser(dir.path(), {"/U"});
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.out, "");
+  if (!under_runner()) {
+    EXPECT_EQ(r.err, banner_line() + "Is a directory\n");
+  } else {
+    EXPECT_GT(r.err.size(), banner_line().size() + 1);
+  }
+}
+
+TEST(Search, UnreadableFileGivesTheSystemText) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  if (under_runner()) GTEST_SKIP() << "POSIX permissions";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), one_record("X"));
+  fs::permissions(dir.file("ORVEN.STA"), fs::perms::none);
+  const RunResult r = run_analyser(dir.path(), {"/U"});
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.err, banner_line() + "Permission denied\n");
+}
+
+TEST(Report, FileNamedWithO) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), one_record("AREA"));
+  write_file(dir.file("report.txt"),
+             "old text that is cut away, longer than the report "
+             "....................................................................................."
+             "......................");
+  const RunResult r = run_analyser(dir.path(), {"/U", "/Oreport.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_carriage_returns(read_file(dir.file("report.txt"))),
+            HEADING + UNSORTED_HEADER + line_of("AREA"));
+}
+
+TEST(Report, FileThatCannotBeOpenedMeansStandardOutput) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), one_record("AREA"));
+  const RunResult r = run_analyser(dir.path(), {"/U", "/Onowhere/report.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(report_of(r), HEADING + UNSORTED_HEADER + line_of("AREA"));
+  EXPECT_FALSE(file_exists(dir.file("nowhere")));
+}
+
+TEST(Report, StatisticsFileIsNeverTheReport) {
+  TempDir dir;
+  const std::string data = one_record("AREA");
+  write_file(dir.file("ORVEN.STA"), data);
+  std::vector<std::string> names = {"ORVEN.STA", "./ORVEN.STA"};
+  if (!under_runner()) {
+    fs::create_symlink("ORVEN.STA", dir.file("link.sta"));
+    fs::create_hard_link(dir.file("ORVEN.STA"), dir.file("hard.sta"));
+    names.push_back("link.sta");
+    names.push_back("hard.sta");
+    names.push_back(dir.file("ORVEN.STA"));
+  }
+  for (const std::string& name : names) {
+    const RunResult r = run_analyser(dir.path(), {"/U", "/O" + name});
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(report_of(r), HEADING + UNSORTED_HEADER + line_of("AREA")) << name;
+    EXPECT_EQ(read_file(dir.file("ORVEN.STA")), data) << name;
+  }
+}
+
+TEST(Report, FailedWritesEndWith99) {
+  if (under_runner()) GTEST_SKIP() << "/dev/full and closed descriptors";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), one_record("AREA"));
+  const RunResult to_file = run_analyser(dir.path(), {"/U", "/O/dev/full"});
+  EXPECT_EQ(to_file.status, 99);
+  EXPECT_EQ(to_file.err, banner_line() + "Fatal : cannot write report: No space left on device\n");
+  RunOptions full;
+  full.stdout_path = "/dev/full";
+  const RunResult to_stdout = run_analyser(dir.path(), {"/A"}, full);
+  EXPECT_EQ(to_stdout.status, 99);
+  EXPECT_EQ(to_stdout.err,
+            banner_line() + "Fatal : cannot write report: No space left on device\n");
+  // Closed standard output, on the real clock: libfaketime would take the
+  // free descriptor 1 for its shared memory.
+  RunOptions no_stdout;
+  no_stdout.close_stdout = true;
+  no_stdout.cwd = dir.path();
+  no_stdout.args = {"/U"};
+  const RunResult closed = run_program(analyser().program, no_stdout);
+  EXPECT_EQ(closed.status, 99);
+  EXPECT_EQ(closed.err, banner_line() + "Fatal : cannot write report: Bad file descriptor\n");
+}
+
+TEST(Report, ReadErrorEndsWith99AndTheSystemText) {
+  if (under_runner()) GTEST_SKIP() << "strace";
+  TempDir dir;
+  StatFile file;
+  for (int k = 0; k < 3000; ++k) file.add({.areatag = "AREA"});  // more than one read
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  for (const char* when : {"1", "2"}) {
+    RunOptions traced;
+    traced.prefix = {"strace", "-f",
+                     "-o",     "/dev/null",
+                     "-P",     dir.file("ORVEN.STA"),
+                     "-e",     "trace=read",
+                     "-e",     std::string("inject=read:error=EIO:when=") + when};
+    const RunResult r = run_analyser(dir.path(), {"/U"}, traced);
+    EXPECT_EQ(r.status, 99) << when;
+    EXPECT_EQ(r.err, banner_line() + "Input/output error\n") << when;
+    // What was listed before the failure still reaches the report.
+    EXPECT_EQ(r.out.substr(0, HEADING.size() + UNSORTED_HEADER.size()), HEADING + UNSORTED_HEADER);
+  }
+}
+
+TEST(Report, MemoryRunningOutEndsWith99AndTheExceptionType) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  if (under_runner()) GTEST_SKIP() << "ulimit";
+  TempDir dir;
+  StatFile file;
+  for (int k = 0; k < 400000; ++k) {
+    file.add({.areatag = "AREA" + std::to_string(k)});
+  }
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  RunOptions limited;
+  limited.prefix = {"/bin/sh", "-c", "ulimit -v 60000; exec \"$0\" \"$@\""};
+  const RunResult r = run_analyser(dir.path(), {"/A", "/L"}, limited);
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.err, banner_line() + "Thrown std::bad_alloc\n");
+  EXPECT_EQ(r.out, HEADING) << "what was gathered is not printed";
+}
+
+TEST(OptionFile, SwitchesCommentsAndLongLines) {
+  TempDir dir;
+  StatFile file;
+  file.add({.uplink = {1, 1, 1, 0}, .areatag = "ONE"})
+      .add({.uplink = {2, 2, 2, 0}, .areatag = "TWO"});
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  // DOS line ends; the comment of the first line runs past 131 characters, so
+  // /MTWO behind it is read as a switch of its own line.
+  write_file(dir.file("opts.ini"),
+             "; totals\r\n/t30 /A ;" + std::string(131 - 9, '-') + "/MTWO\r\n\r\n-b\r\n");
+  const RunResult r = run_analyser(dir.path(), {"@opts.ini", "/L", "@never-read.ini"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string period = "\nTime period: 17/8/1997 - 17/8/1997\n";
+  EXPECT_EQ(report_of(r), HEADING + period + std::string(63, '=') +
+                              "\n1 file areas, 1 files, 1,000 bytes.\n" + period +
+                              std::string(44, '=') + "\n1 uplinks, 1 files, 1,000 bytes.\n");
+}
+
+}  // namespace
+}  // namespace orven::testing
