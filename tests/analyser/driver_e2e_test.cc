@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -231,6 +232,10 @@ TEST(Report, ReadErrorEndsWith99AndTheSystemText) {
                      "-P",     dir.file("ORVEN.STA"),
                      "-e",     "trace=read",
                      "-e",     std::string("inject=read:error=EIO:when=") + when};
+    // LeakSanitizer cannot work under ptrace; the unit tests look for leaks.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    traced.env["ASAN_OPTIONS"] =
+        std::string(asan != nullptr ? asan : "") + ":detect_leaks=0:verify_asan_link_order=0";
     const RunResult r = run_analyser(dir.path(), {"/U"}, traced);
     EXPECT_EQ(r.status, 99) << when;
     EXPECT_EQ(r.err, banner_line() + "Input/output error\n") << when;
