@@ -9,16 +9,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace orven {
 
 inline constexpr std::size_t CHUNK_ITEMS = 32;
 
+// The elements are made in place when they are put: a fresh chunk is raw
+// memory, so that the arena's blocks are written once, not zeroed first.
 template <class T>
 struct FileChunk {
-  FileChunk* next = nullptr;
-  T items[CHUNK_ITEMS];
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+  FileChunk* next;
+  alignas(T) unsigned char storage[sizeof(T) * CHUNK_ITEMS];
+
+  void put(std::size_t k, const T& item) { std::construct_at(slot(k), item); }
+  const T& at(std::size_t k) const {
+    return *std::launder(reinterpret_cast<const T*>(storage + sizeof(T) * k));
+  }
+
+ private:
+  T* slot(std::size_t k) { return reinterpret_cast<T*>(storage + sizeof(T) * k); }
 };
 
 template <class T>
@@ -31,6 +45,7 @@ class FileArena {
     if (used_ == CHUNKS_PER_BLOCK || blocks_.empty()) {
       // Grow the list first, so that a failed push_back cannot leak the block.
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
+      // Default-initialised: the chunks' storage stays unwritten until used.
       blocks_.push_back(std::unique_ptr<FileChunk<T>[]>(new FileChunk<T>[CHUNKS_PER_BLOCK]));
       used_ = 0;
     }
@@ -67,7 +82,7 @@ class file_queue {
       tail_ = chunk;
       tail_used_ = 0;
     }
-    tail_->items[tail_used_++] = item;
+    tail_->put(tail_used_++, item);
     ++size_;
   }
 
@@ -78,11 +93,11 @@ class file_queue {
       head_pos_ = 0;
     }
     --size_;
-    return head_->items[head_pos_++];
+    return head_->at(head_pos_++);
   }
 
   // The element put last. The queue must not be empty.
-  const T& newest() const { return tail_->items[tail_used_ - 1]; }
+  const T& newest() const { return tail_->at(tail_used_ - 1); }
 
   std::uint64_t size() const { return size_; }
   bool empty() const { return size_ == 0; }

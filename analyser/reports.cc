@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/field_words.h"
 #include "analyser/run_state.h"
 #include "analyser/text.h"
 #include "common/day_calendar.h"
@@ -92,7 +93,7 @@ std::vector<Entry*> in_order(std::vector<Entry>& entries, Compare compare, bool 
 }
 
 std::string_view name_text(const std::array<char, FILE_NAME_SIZE>& name) {
-  return field_text(name.data(), name.size());
+  return fast_field_text(name.data(), name.size());
 }
 
 // "\nTime period: %u/%u/%u - %u/%u/%u\n": the first and the last day.
@@ -165,7 +166,7 @@ void print_uplink_listing(ReportStream& out, sorted_by_node& e) {
     p = write_blanks(p, 2);
     p = write_thousands(p, f.size, 10);
     p = write_blanks(p, 2);
-    p = write_text(p, trim_right(field_text(f.areatag.data(), f.areatag.size())));
+    p = write_text(p, trim_right(fast_field_text(f.areatag.data(), f.areatag.size())));
     *p++ = '\n';
     out.end_line(p);
   }
@@ -208,8 +209,7 @@ void print_no_traffic(RunState& state) {
   out.put("    Area                                  Last File             Date\n");
   out.rule(73);
   for (const sorted_by_area* e : order) {
-    if (e->files.empty()) continue;
-    const file_rec_node& last = e->files.newest();
+    const file_rec_node& last = e->last_file;
     const std::int16_t age = days_between(state.today, last.received);
     if (age > s.idle_days) {
       char* p = out.begin_line();
@@ -322,8 +322,8 @@ const entry_compare comparators[2][2][5] = {
 };
 
 int compare_last_file(const sorted_by_area& a, const sorted_by_area& b) {
-  const rec_date x = a.files.newest().received;
-  const rec_date y = b.files.newest().received;
+  const rec_date x = a.last_file.received;
+  const rec_date y = b.last_file.received;
   if (date_before(x, y)) return -1;
   if (date_before(y, x)) return 1;
   return 0;

@@ -21,7 +21,7 @@ inline constexpr int UPLINK_ENTRIES = 1;
 extern const entry_compare comparators[2][2][5];
 
 // The order of the no-traffic report without a sort key: the area whose
-// last file (the newest in its queue) is dated earlier comes first.
+// last file is dated earlier comes first.
 int compare_last_file(const sorted_by_area& a, const sorted_by_area& b);
 
 // Prints the report of the tables to the report stream, sorted as set, and

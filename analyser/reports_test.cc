@@ -12,7 +12,7 @@ using testing::make_record;
 
 sorted_by_area area_entry(std::string_view tag, std::uint64_t count, std::uint64_t total) {
   AreaTable table;
-  table.add(make_record({}, {}, 0, "", tag), false);
+  table.add(make_record({}, {}, 0, "", tag), Keep::nothing);
   sorted_by_area e = table.entries()[0];
   e.count = count;
   e.total = total;

@@ -1,6 +1,6 @@
 #include "analyser/selection.h"
 
-#include "analyser/areatag_words.h"
+#include "analyser/field_words.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/tables.h"
@@ -63,7 +63,8 @@ void process_record(RunState& state, stat_rec& rec) {
     return;
   }
   upper_case_tag(rec);
-  if (state.area_masks.mask_count != 0 && !matches_any(state.area_masks, areatag_text(rec))) {
+  if (state.area_masks.mask_count != 0 &&
+      !matches_any(state.area_masks, fast_field_text(rec.areatag.data(), AREATAG_SIZE))) {
     return;
   }
   if (day < day_of(state.start_day, state.period_start)) return;
@@ -100,11 +101,11 @@ void print_unsorted_line(RunState& state, const stat_rec& rec) {
   p = write_blanks(p, 2);
   p = write_addr_left(p, rec.uplink, 16);
   p = write_blanks(p, 2);
-  p = write_left(p, file_name_text(rec), 20);
+  p = write_left(p, fast_field_text(rec.file_name.data(), FILE_NAME_SIZE), 20);
   p = write_blanks(p, 2);
   p = write_thousands(p, rec.size, 10);
   p = write_blanks(p, 2);
-  p = write_text(p, trim_right(areatag_text(rec)));
+  p = write_text(p, trim_right(fast_field_text(rec.areatag.data(), AREATAG_SIZE)));
   *p++ = '\n';
   state.out_stream.end_line(p);
 }

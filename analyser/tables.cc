@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "analyser/areatag_words.h"
+#include "analyser/field_words.h"
 #include "analyser/run_state.h"
 
 namespace orven {
@@ -54,7 +54,7 @@ void keep_room(std::vector<Entry>& entries) {
 
 }  // namespace
 
-void AreaTable::add(const stat_rec& rec, bool keep_files) {
+void AreaTable::add(const stat_rec& rec, Keep keep) {
   const area_key key = key_of(rec);
   const std::uint32_t hash = key.hash;
   std::size_t at = index_.find(hash, [&](std::size_t p) { return entries_[p].key.same(key); });
@@ -70,13 +70,17 @@ void AreaTable::add(const stat_rec& rec, bool keep_files) {
     }
   }
   sorted_by_area& entry = entries_[at];
-  if (keep_files) {
+  if (keep != Keep::nothing) {
     file_rec_node file;
     file.uplink = rec.uplink;
     file.received = rec.received;
     file.size = rec.size;
     file.file_name = rec.file_name;
-    entry.files.put(arena_, file);
+    if (keep == Keep::every_file) {
+      entry.files.put(arena_, file);
+    } else {
+      entry.last_file = file;
+    }
   }
   entry.count += 1;
   entry.total += rec.size;
@@ -123,7 +127,10 @@ void UplinkTable::clear() {
 }
 
 void add_to_areas(RunState& state, const stat_rec& rec) {
-  state.area_table.add(rec, state.settings.total_days == 0);
+  const Settings& s = state.settings;
+  state.area_table.add(rec, s.total_days != 0  ? Keep::nothing
+                            : s.idle_days != 0 ? Keep::last_file
+                                               : Keep::every_file);
 }
 
 void add_to_uplinks(RunState& state, const stat_rec& rec) {

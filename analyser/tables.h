@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/field_words.h"
 #include "analyser/file_queue.h"
 #include "analyser/hash_index.h"
 #include "common/stat_rec.h"
@@ -57,21 +58,31 @@ struct area_key {
     return true;
   }
   std::string_view text() const {
-    return field_text(reinterpret_cast<const char*>(words), AREATAG_SIZE);
+    return fast_field_text(reinterpret_cast<const char*>(words), AREATAG_SIZE);
   }
 };
 
-// Entries are aligned to cache lines and keep their key right behind the
-// counts, so that a record's lookup and count touch one line of memory.
-struct alignas(64) sorted_by_area : sorted_by_xxx {
+// An entry keeps its key right behind the counts: a record's lookup and
+// count touch the same bytes of memory.
+struct sorted_by_area : sorted_by_xxx {
   area_key key;  // the area tag, upper-cased
-  // The group's files; stays empty in total statistics mode.
+  // The group's files, for the listings; empty in the other reports.
   file_queue<file_rec_node> files;
+  // The group's last file in file order, for the no-traffic report, which
+  // needs nothing else of the queue.
+  file_rec_node last_file;
 
   std::string_view tag_text() const { return key.text(); }
 };
 
-struct alignas(64) sorted_by_node : sorted_by_xxx {
+// What an area entry keeps of the files it counts.
+enum class Keep {
+  nothing,     // total statistics: counts only
+  every_file,  // the listings: the queue of files
+  last_file,   // the no-traffic report: the last file
+};
+
+struct sorted_by_node : sorted_by_xxx {
   node_addr uplink;
   file_queue<file_rec_area> files;  // stays empty in total statistics mode
 };
@@ -79,10 +90,10 @@ struct alignas(64) sorted_by_node : sorted_by_xxx {
 class AreaTable {
  public:
   // Finds or creates the entry of the record's (upper-cased) tag and counts
-  // the record in it; keep_files puts a copy of the file into its queue.
-  // Throws std::bad_alloc when memory runs out: an entry that could not be
-  // made is not stored, and a file that could not be put is not counted.
-  void add(const stat_rec& rec, bool keep_files);
+  // the record in it, keeping what keep says of the file. Throws
+  // std::bad_alloc when memory runs out: an entry that could not be made is
+  // not stored, and a file that could not be put is not counted.
+  void add(const stat_rec& rec, Keep keep);
 
   std::size_t count() const { return entries_.size(); }  // area_count
   std::vector<sorted_by_area>& entries() { return entries_; }
@@ -98,6 +109,7 @@ class AreaTable {
 
 class UplinkTable {
  public:
+  // As AreaTable::add(); keep_files puts a copy of the file into the queue.
   void add(const stat_rec& rec, bool keep_files);
 
   std::size_t count() const { return entries_.size(); }  // uplink_count

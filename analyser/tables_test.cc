@@ -25,9 +25,9 @@ std::vector<std::string> tags_of(const AreaTable& table) {
 
 TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
   AreaTable table;
-  table.add(make_record({1, 2, 3, 0}, {1, 3, 1997}, 100, "ONE", "A"), true);
-  table.add(make_record({1, 2, 3, 0}, {2, 3, 1997}, 200, "TWO", "B"), true);
-  table.add(make_record({1, 2, 3, 4}, {3, 3, 1997}, 300, "THREE", "A"), true);
+  table.add(make_record({1, 2, 3, 0}, {1, 3, 1997}, 100, "ONE", "A"), Keep::every_file);
+  table.add(make_record({1, 2, 3, 0}, {2, 3, 1997}, 200, "TWO", "B"), Keep::every_file);
+  table.add(make_record({1, 2, 3, 4}, {3, 3, 1997}, 300, "THREE", "A"), Keep::every_file);
   ASSERT_EQ(tags_of(table), (std::vector<std::string>{"A", "B"}));
   sorted_by_area& a = table.entries()[0];
   EXPECT_EQ(a.count, 2u);
@@ -45,12 +45,12 @@ TEST(AreaTable, KeyIsTheTextUpToItsNul) {
   AreaTable table;
   stat_rec junk = tagged("AREA");
   junk.areatag[10] = 'x';  // behind the NUL: not part of the tag
-  table.add(tagged("AREA"), false);
-  table.add(junk, false);
-  table.add(tagged("AREA "), false);               // a trailing blank belongs to the tag
-  table.add(tagged(std::string(40, 'L')), false);  // a tag filling the field, no NUL
-  table.add(tagged(std::string(39, 'L')), false);
-  table.add(tagged(std::string(40, 'L')), false);
+  table.add(tagged("AREA"), Keep::nothing);
+  table.add(junk, Keep::nothing);
+  table.add(tagged("AREA "), Keep::nothing);               // a trailing blank belongs to the tag
+  table.add(tagged(std::string(40, 'L')), Keep::nothing);  // a tag filling the field, no NUL
+  table.add(tagged(std::string(39, 'L')), Keep::nothing);
+  table.add(tagged(std::string(40, 'L')), Keep::nothing);
   EXPECT_EQ(tags_of(table), (std::vector<std::string>{"AREA", "AREA ", std::string(40, 'L'),
                                                       std::string(39, 'L')}));
   EXPECT_EQ(table.entries()[0].count, 2u);
@@ -65,7 +65,7 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
     for (int k = 0; k < 5000; ++k) {
       if (k % 3 < round) continue;
       const std::string tag = "AREA" + std::to_string(k);
-      table.add(tagged(tag, static_cast<std::uint32_t>(k)), false);
+      table.add(tagged(tag, static_cast<std::uint32_t>(k)), Keep::nothing);
       ++counts[tag];
     }
   }
@@ -81,19 +81,31 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
 
 TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
   AreaTable table;
-  for (int k = 0; k < 70000; ++k) table.add(tagged("BIG", 4000000000u), k < 3);
+  for (int k = 0; k < 70000; ++k)
+    table.add(tagged("BIG", 4000000000u), k < 3 ? Keep::every_file : Keep::nothing);
   const sorted_by_area& e = table.entries()[0];
   EXPECT_EQ(e.count, 70000u);
   EXPECT_EQ(e.total, 70000u * 4000000000ull);
   EXPECT_EQ(e.files.size(), 3u);
 }
 
+TEST(AreaTable, LastFileOnlyForTheNoTrafficReport) {
+  AreaTable table;
+  table.add(make_record({}, {9, 3, 1997}, 1, "FIRST", "A"), Keep::last_file);
+  table.add(make_record({}, {1, 3, 1997}, 2, "SECOND", "A"), Keep::last_file);
+  const sorted_by_area& e = table.entries()[0];
+  EXPECT_EQ(e.count, 2u);
+  EXPECT_TRUE(e.files.empty());
+  EXPECT_EQ(field_text(e.last_file.file_name.data(), FILE_NAME_SIZE), "SECOND")
+      << "the last in file order, not the latest date";
+}
+
 TEST(AreaTable, ClearStartsAfresh) {
   AreaTable table;
-  for (int k = 0; k < 3000; ++k) table.add(tagged("T" + std::to_string(k)), true);
+  for (int k = 0; k < 3000; ++k) table.add(tagged("T" + std::to_string(k)), Keep::every_file);
   table.clear();
   EXPECT_EQ(table.count(), 0u);
-  table.add(tagged("T5"), true);
+  table.add(tagged("T5"), Keep::every_file);
   ASSERT_EQ(table.count(), 1u);
   EXPECT_EQ(table.entries()[0].count, 1u);
   EXPECT_EQ(table.entries()[0].files.size(), 1u);
@@ -103,8 +115,10 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
   AreaTable table;
   const int n = 10 * static_cast<int>(CHUNK_ITEMS) + 5;
   for (int k = 0; k < n; ++k) {
-    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "ONE"), true);
-    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "TWO"), true);
+    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "ONE"),
+              Keep::every_file);
+    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "TWO"),
+              Keep::every_file);
     ASSERT_EQ(table.entries()[0].files.newest().size, static_cast<std::uint32_t>(k));
   }
   for (sorted_by_area& e : table.entries()) {

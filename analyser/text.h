@@ -47,31 +47,43 @@ class FixedText {
 
 // --- writers: each writes at out and returns the end of what it wrote ---
 
+// "00" to "99": two digits at a time halve the divisions.
+inline constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
 inline std::size_t decimal_length(std::uint64_t value) {
   std::size_t n = 1;
-  while (value >= 10) {
-    value /= 10;
-    ++n;
-  }
+  for (std::uint64_t bound = 10; n < DECIMAL_DIGITS_MAX && value >= bound; bound *= 10) ++n;
   return n;
+}
+
+// The digits of value written backwards, ending just before end.
+inline void write_digits_before(char* end, std::uint64_t value) {
+  while (value >= 100) {
+    end -= 2;
+    std::memcpy(end, DIGIT_PAIRS + 2 * (value % 100), 2);
+    value /= 100;
+  }
+  if (value >= 10) {
+    std::memcpy(end - 2, DIGIT_PAIRS + 2 * value, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + value);
+  }
 }
 
 // value in decimal ("%u").
 inline char* write_decimal(char* out, std::uint64_t value) {
   char* end = out + decimal_length(value);
-  char* p = end;
-  do {
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
+  write_digits_before(end, value);
   return end;
 }
 
 // At least two digits ("%02u").
 inline char* write_two_digits(char* out, std::uint64_t value) {
   if (value >= 100) return write_decimal(out, value);
-  out[0] = static_cast<char>('0' + value / 10);
-  out[1] = static_cast<char>('0' + value % 10);
+  std::memcpy(out, DIGIT_PAIRS + 2 * value, 2);
   return out + 2;
 }
 
@@ -104,16 +116,15 @@ inline char* write_thousands(char* out, std::uint64_t value, std::size_t width =
   if (length < width) out = write_blanks(out, width - length);
   char* end = out + length;
   char* p = end;
-  int group = 0;
-  do {
-    if (group == 3) {
-      *--p = ',';
-      group = 0;
-    }
-    *--p = static_cast<char>('0' + value % 10);
-    value /= 10;
-    ++group;
-  } while (value != 0);
+  while (value >= 1000) {
+    const std::uint64_t group = value % 1000;
+    value /= 1000;
+    p -= 4;
+    p[0] = ',';
+    p[1] = static_cast<char>('0' + group / 100);
+    std::memcpy(p + 2, DIGIT_PAIRS + 2 * (group % 100), 2);
+  }
+  write_digits_before(p, value);
   return end;
 }
 

@@ -1,6 +1,6 @@
-// The area tag field read as whole 64-bit words, for the per-record work
-// that every selected record costs: upper-casing the tag in place and
-// building its table key. Working on eight bytes at a time with masks
+// The text fields of a record read as whole 64-bit words, for the work that
+// every record costs: finding the end of a name or tag, upper-casing the tag
+// in place and building its table key. Working on eight bytes at a time with masks
 // avoids a branch per character; apart from finding the NUL, every
 // operation is lane by lane and does not depend on the host's byte order.
 #pragma once
@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #include "common/stat_rec.h"
 
@@ -25,26 +26,34 @@ inline std::uint64_t areatag_word(const stat_rec& rec, std::size_t w) {
   return word;
 }
 
-// The tag's text length: up to its NUL, or the whole field.
-inline std::size_t areatag_length(const stat_rec& rec) {
+// The length of the text of a field of width bytes: up to its NUL, or the
+// whole field.
+inline std::size_t field_length(const char* field, std::size_t width) {
+  std::size_t k = 0;
   if constexpr (std::endian::native == std::endian::little) {
     // The lowest lane flagged by (w - 1s) & ~w & 0x80s is the first NUL of
     // the word (flags above a NUL can be wrong, the lowest never is), and on
     // a little-endian host the lowest lane is the first byte.
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t high = 0x8080808080808080ULL;
-    for (std::size_t w = 0; w < AREATAG_WORDS; ++w) {
-      const std::uint64_t word = areatag_word(rec, w);
+    for (; k + 8 <= width; k += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, field + k, 8);
       const std::uint64_t nul = (word - ones) & ~word & high;
-      if (nul != 0) return 8 * w + static_cast<std::size_t>(std::countr_zero(nul)) / 8;
+      if (nul != 0) return k + static_cast<std::size_t>(std::countr_zero(nul)) / 8;
     }
-    return AREATAG_SIZE;
-  } else {
-    const void* nul = std::memchr(rec.areatag.data(), '\0', AREATAG_SIZE);
-    return nul == nullptr
-               ? AREATAG_SIZE
-               : static_cast<std::size_t>(static_cast<const char*>(nul) - rec.areatag.data());
   }
+  while (k < width && field[k] != '\0') ++k;
+  return k;
+}
+
+// field_text() of the record, found a word at a time.
+inline std::string_view fast_field_text(const char* field, std::size_t width) {
+  return {field, field_length(field, width)};
+}
+
+inline std::size_t areatag_length(const stat_rec& rec) {
+  return field_length(rec.areatag.data(), AREATAG_SIZE);
 }
 
 namespace areatag_detail {

@@ -1,4 +1,4 @@
-#include "analyser/areatag_words.h"
+#include "analyser/field_words.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ namespace {
 
 // The word-wise tag operations agree with the plain byte loops on every
 // kind of field: any bytes, NUL anywhere or nowhere, junk behind the NUL.
-TEST(AreatagWords, AgreeWithTheByteLoops) {
+TEST(FieldWords, AgreeWithTheByteLoops) {
   std::mt19937 random(1997);
   const char alphabet[] = "aAzZ`{@[_09 \x80\xe1\xfa\x01\x7f";
   for (int round = 0; round < 20000; ++round) {
@@ -25,6 +25,9 @@ TEST(AreatagWords, AgreeWithTheByteLoops) {
     if (nul < AREATAG_SIZE) rec.areatag[nul] = '\0';
 
     EXPECT_EQ(areatag_length(rec), areatag_text(rec).size());
+    for (std::size_t width : {std::size_t{0}, std::size_t{7}, std::size_t{20}, AREATAG_SIZE}) {
+      ASSERT_EQ(fast_field_text(rec.areatag.data(), width), field_text(rec.areatag.data(), width));
+    }
     stat_rec expected = rec;
     upper_case_areatag(expected);
     upper_case_tag(rec);
