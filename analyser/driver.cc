@@ -96,6 +96,39 @@ void say_thrown(Env& env, std::string_view type_name) {
   say_line(env, text);
 }
 
+// Hands each of the first count records of the file to process_record, in
+// file order. False after a read error or an exception, with its message.
+bool process_records(Env& env, RunState& state, ReadableFile& file, std::uint64_t count) {
+  std::vector<std::uint8_t> block(BLOCK_RECORDS * STAT_REC_SIZE);
+  stat_rec rec;
+  while (count > 0 && !state.out_stream.failed()) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, BLOCK_RECORDS));
+    Result<std::size_t> got = file.read(block.data(), want * STAT_REC_SIZE);
+    if (!got) {
+      say_line(env, got.status().text());
+      return false;
+    }
+    const std::size_t records = *got / STAT_REC_SIZE;
+    for (std::size_t k = 0; k < records; ++k) {
+      decode_stat_rec(block.data() + k * STAT_REC_SIZE, rec);
+      try {
+        process_record(state, rec);
+      } catch (const std::exception& e) {
+        say_thrown(env, exception_type_name(e));
+        return false;
+      } catch (...) {
+        say_thrown(env, "unknown");
+        return false;
+      }
+    }
+    // A short read: the file was cut while it was read; what is left of a
+    // record is not a record, and the rest is gone.
+    if (records < want) break;
+    count -= records;
+  }
+  return true;
+}
+
 int run(Env& env, const Profile& profile, const std::vector<std::string>& args, const char* argv0) {
   if (profile.handles_critical_errors) env.install_critical_error_handler();
   RunState state(profile);
@@ -125,7 +158,6 @@ int run(Env& env, const Profile& profile, const std::vector<std::string>& args, 
     say_line(env, length.status().text());
     return EXIT_FAILED;
   }
-  std::uint64_t remaining = *length / STAT_REC_SIZE;
 
   open_report(env, state, *stat_file);
   state.out_stream.put("    Orven statistics:\n\n");
@@ -133,34 +165,7 @@ int run(Env& env, const Profile& profile, const std::vector<std::string>& args, 
     print_unsorted_header(state);
   }
 
-  std::vector<std::uint8_t> block(BLOCK_RECORDS * STAT_REC_SIZE);
-  stat_rec rec;
-  while (remaining > 0 && !state.out_stream.failed()) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(remaining, BLOCK_RECORDS));
-    Result<std::size_t> got = stat_file->read(block.data(), want * STAT_REC_SIZE);
-    if (!got) {
-      say_line(env, got.status().text());
-      return give_up(state);
-    }
-    const std::size_t records = *got / STAT_REC_SIZE;
-    for (std::size_t k = 0; k < records; ++k) {
-      decode_stat_rec(block.data() + k * STAT_REC_SIZE, rec);
-      try {
-        process_record(state, rec);
-      } catch (const std::exception& e) {
-        say_thrown(env, exception_type_name(e));
-        return give_up(state);
-      } catch (...) {
-        say_thrown(env, "unknown");
-        return give_up(state);
-      }
-    }
-    // A short read: the file was cut while it was read; what is left of a
-    // record is not a record.
-    if (records < want) break;
-    remaining -= records;
-  }
+  if (!process_records(env, state, *stat_file, *length / STAT_REC_SIZE)) return give_up(state);
   stat_file.reset();
 
   if (!state.out_stream.failed()) print_report(state);

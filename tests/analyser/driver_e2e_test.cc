@@ -91,22 +91,19 @@ TEST(Search, OrvenThenProgramDirectoryThenCurrentDirectory) {
   const std::string copy = dir.file("bin/" + fs::path(analyser().program).filename().string());
   fs::copy_file(analyser().program, copy);
 
+  // The tag of the one record listed, or what went wrong.
   const auto found = [&](std::optional<std::string> orven, const std::string& program) {
     RunOptions options;
     options.env["ORVEN"] = orven;
-    std::vector<std::string> prefix = runner_prefix();
-    prefix.push_back(program);
-    prefix.push_back("/U");
-    options.args = {};
+    options.prefix = runner_prefix();
+    options.args = {"/U"};
     options.cwd = dir.path();
     options.today = TODAY;
-    const std::string runner = prefix.front();
-    prefix.erase(prefix.begin());
-    options.args = prefix;
-    const RunResult r = run_program(runner, options);
-    const std::string out = report_of(r);
+    const RunResult r = run_program(program, options);
     if (r.status != 0) return "status " + std::to_string(r.status) + ": " + r.err;
-    return out.substr(out.rfind("  ") + 2, out.size() - out.rfind("  ") - 3);
+    const std::string out = report_of(r);
+    const std::size_t tag = out.rfind("  ") + 2;
+    return out.substr(tag, out.size() - tag - 1);
   };
   EXPECT_EQ(found("data", analyser().program), "FROM_ORVEN");
   EXPECT_EQ(found("data/", analyser().program), "FROM_ORVEN");
