@@ -19,6 +19,7 @@ void usage() {
       "  --seed N         random seed (1)\n"
       "  --out-of-order P share of records dated back 1 to 30 days (0.002)\n"
       "  --mixed-case P   share of tags not stored in capitals (0.03)\n"
+      "  --max-size N     largest file of a program area in bytes (300000000)\n"
       "  -o FILE          output file, - for standard output\n",
       stderr);
 }
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
       ok = ok && (options.out_of_order = std::atof(value), true);
     } else if (arg == "--mixed-case") {
       ok = ok && (options.mixed_case = std::atof(value), true);
+    } else if (arg == "--max-size") {
+      ok = ok && number(value, n) && n <= UINT32_MAX;
+      options.max_size = static_cast<std::uint32_t>(n);
     } else if (arg == "-o") {
       out = ok ? value : "";
     } else {

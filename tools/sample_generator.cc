@@ -118,7 +118,8 @@ void scramble_case(char* tag, Rng& rng) {
   }
 }
 
-void make_file(std::string_view tag, rec_date date, Rng& rng, char* name, std::uint32_t& size) {
+void make_file(std::string_view tag, rec_date date, std::uint32_t max_size, Rng& rng, char* name,
+               std::uint32_t& size) {
   char buf[24];
   const int day_of_year = static_cast<int>(
       (to_sys_days(date) - chr::sys_days{chr::year{date.year} / 1 / 1}).count() + 1);
@@ -144,7 +145,8 @@ void make_file(std::string_view tag, rec_date date, Rng& rng, char* name, std::u
                   rng.below(stem.size() > 5 ? 100 : 1000), static_cast<int>(ext.size()), ext.data());
     // Sizes from a few hundred bytes to some hundreds of megabytes, most small.
     const double u = rng.unit();
-    size = static_cast<std::uint32_t>(std::exp(std::log(300.0) + u * u * u * std::log(1.0e6)));
+    const double top = std::log(std::max(max_size, 301u) / 300.0);
+    size = static_cast<std::uint32_t>(std::exp(std::log(300.0) + u * u * u * top));
   }
   put_text(name, FILE_NAME_SIZE, buf);
 }
@@ -193,7 +195,7 @@ bool generate(const GeneratorOptions& options,
     rec.received = to_rec_date(first + chr::days{day});
     put_text(rec.areatag.data(), AREATAG_SIZE, tags[area]);
     if (rng.chance(options.mixed_case)) scramble_case(rec.areatag.data(), rng);
-    make_file(tags[area], rec.received, rng, rec.file_name.data(), rec.size);
+    make_file(tags[area], rec.received, options.max_size, rng, rec.file_name.data(), rec.size);
     encode_stat_rec(rec, block.data() + filled * STAT_REC_SIZE);
     if (++filled == kBlockRecords) {
       if (!emit(block.data(), filled * STAT_REC_SIZE)) return false;

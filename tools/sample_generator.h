@@ -21,6 +21,7 @@ struct GeneratorOptions {
   std::uint64_t seed = 1;
   double out_of_order = 0.002;  // share of records dated back 1 to 30 days
   double mixed_case = 0.03;     // share of records whose tag is not stored in capitals
+  std::uint32_t max_size = 300'000'000;  // largest file of a program area, bytes
 };
 
 // Calls emit(bytes) with the records in file order, in blocks of whole
