@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "tests/maint/tool_run.h"
 #include "tests/support/records.h"
@@ -106,13 +107,15 @@ int count_calls(const std::string& set, const std::string& old_bytes) {
   return calls;
 }
 
-class InjectedFault : public ::testing::TestWithParam<std::string> {};
+// A set of system calls, and the error its calls fail with.
+class InjectedFault : public ::testing::TestWithParam<std::tuple<std::string, std::string>> {};
 
 TEST_P(InjectedFault, EveryFailingCallLeavesTheOldOrTheNewFile) {
   if (!runs_natively()) GTEST_SKIP() << "strace runs native programs only";
   if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
-  const std::string set = GetParam();
-  const std::string old_bytes = fixture(300);
+  const auto& [set, error] = GetParam();
+  // Large enough to take several reads of the tool's blocks.
+  const std::string old_bytes = fixture(4000);
   std::string new_bytes;
   {
     TempDir dir;
@@ -130,8 +133,10 @@ TEST_P(InjectedFault, EveryFailingCallLeavesTheOldOrTheNewFile) {
     const RunResult r =
         run_tool(dir.path(), ARGS,
                  under_strace(dir, {"-o", "/dev/null", "-e",
-                                    "inject=" + set + ":error=EIO:when=" + std::to_string(n)}));
-    expect_old_or_new(dir, r.status, old_bytes, new_bytes, set + " call " + std::to_string(n));
+                                    "inject=" + set + ":error=" + error +
+                                        ":when=" + std::to_string(n)}));
+    expect_old_or_new(dir, r.status, old_bytes, new_bytes,
+                      set + " call " + std::to_string(n) + " failing with " + error);
     if (n == calls + 1) {
       EXPECT_EQ(r.status, 0) << "a run without a fault";
     }
@@ -143,13 +148,16 @@ TEST_P(InjectedFault, EveryFailingCallLeavesTheOldOrTheNewFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(SystemCalls, InjectedFault,
-                         ::testing::Values("read", "write", "openat", "fsync",
-                                           "rename,renameat,renameat2", "ftruncate", "close",
-                                           "flock", "unlink", "newfstatat", "chmod,fchmodat"),
-                         [](const ::testing::TestParamInfo<std::string>& param) {
-                           return param.param.substr(0, param.param.find(','));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    SystemCalls, InjectedFault,
+    ::testing::Combine(::testing::Values("read", "write", "openat", "fsync,fdatasync",
+                                         "rename,renameat,renameat2", "ftruncate", "close",
+                                         "flock,fcntl", "unlink", "newfstatat", "chmod,fchmodat"),
+                       ::testing::Values("EIO", "ENOSPC", "EACCES")),
+    [](const ::testing::TestParamInfo<std::tuple<std::string, std::string>>& param) {
+      const std::string& set = std::get<0>(param.param);
+      return set.substr(0, set.find(',')) + "_" + std::get<1>(param.param);
+    });
 
 // Starts the tool in dir, kills it after `delay`; the exit status, or 128 +
 // the signal when it was killed first.
