@@ -35,7 +35,7 @@ bool number(const char* text, unsigned long long& value) {
 int main(int argc, char** argv) {
   orven::gen::GeneratorOptions options;
   std::string out;
-  for (int k = 1; k < argc; ++k) {
+  for (int k = 1; k < argc; k += 2) {  // every option takes a value
     const std::string arg = argv[k];
     const char* value = k + 1 < argc ? argv[k + 1] : nullptr;
     unsigned long long n = 0;
@@ -72,7 +72,6 @@ int main(int argc, char** argv) {
       usage();
       return 2;
     }
-    ++k;
   }
   if (out.empty()) {
     usage();
