@@ -139,10 +139,13 @@ void make_file(std::string_view tag, rec_date date, std::uint32_t max_size, Rng&
     std::snprintf(buf, sizeof buf, "ELST%02u%02u.ZIP", date.year % 100u, date.month);
     size = 100000 + rng.below(300000);
   } else {
+    // 8.3 names: the stem cut so that it and its version number fit 8 characters.
     const std::string_view stem = file_stems[rng.below(file_stems.size())];
     const std::string_view ext = archive_extensions[rng.below(archive_extensions.size())];
-    std::snprintf(buf, sizeof buf, "%.*s%u%.*s", static_cast<int>(stem.size()), stem.data(),
-                  rng.below(stem.size() > 5 ? 100 : 1000), static_cast<int>(ext.size()), ext.data());
+    const unsigned digits = stem.size() > 5 ? 2 : 3;
+    const auto kept = static_cast<int>(std::min<std::size_t>(stem.size(), 8 - digits));
+    std::snprintf(buf, sizeof buf, "%.*s%0*u%.*s", kept, stem.data(), static_cast<int>(digits),
+                  rng.below(digits == 2 ? 100 : 1000), static_cast<int>(ext.size()), ext.data());
     // Sizes from a few hundred bytes to some hundreds of megabytes, most small.
     const double u = rng.unit();
     const double top = std::log(std::max(max_size, 301u) / 300.0);
