@@ -1,0 +1,39 @@
+# Installation of the programs and their manual pages, and the Debian
+# package (cpack -G DEB). Only the Linux programs are installed: the sample
+# generator, the tests and the benchmarks are not.
+include(GNUInstallDirs)
+
+set(ORVEN_PROGRAMS "")
+foreach(program IN ITEMS OrvenStt orvenst2 orvenstn orvenmnt orvenplt)
+  if(TARGET ${program})
+    list(APPEND ORVEN_PROGRAMS ${program})
+  endif()
+endforeach()
+install(TARGETS ${ORVEN_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/examples/ORVEN.STA ${PROJECT_SOURCE_DIR}/examples/orven.ini
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME "orven")
+set(CPACK_PACKAGE_VENDOR "Orven statistics tools")
+set(CPACK_PACKAGE_CONTACT "Orven statistics tools maintainers <maintainers@users.noreply.c-seed-b01f4320.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics analyser and maintenance tool for the file-echo statistics file ORVEN.STA")
+set(CPACK_PACKAGE_DESCRIPTION
+"Console programs for the sysop of a node in a store-and-forward network of
+bulletin-board systems. OrvenStt (also built as orvenst2 and orvenstn)
+reports on ORVEN.STA, the statistics file of the file-echo processor:
+listings by area and uplink, totals per period, areas without traffic.
+orvenmnt tests the date order of the file and rearranges it safely.")
+set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
+find_program(ORVEN_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(ORVEN_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6 (>= 2.34), libstdc++6 (>= 12), libgcc-s1 (>= 3.0)")
+endif()
+set(CPACK_STRIP_FILES ON)
+include(CPack)

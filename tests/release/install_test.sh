@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks that the programs
+# and their manual pages are there and work; then the same with the Debian
+# package, unpacked with dpkg -x. Usage: install_test.sh <build dir> <what>
+# where <what> is "install", "manpages" or "deb".
+set -euo pipefail
+build=$1
+what=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+programs="OrvenStt orvenst2 orvenstn orvenmnt"
+[ -x "$build/plot/orvenplt" ] && programs="$programs orvenplt"
+
+check_tree() {  # <root with bin/ and share/>
+  local root=$1 p
+  for p in $programs; do
+    [ -x "$root/bin/$p" ] || { echo "missing program $root/bin/$p"; exit 1; }
+    [ -f "$root/share/man/man1/$p.1" ] || { echo "missing manual page of $p"; exit 1; }
+  done
+  # The installed analyser on the installed sample.
+  local out
+  out=$(cd "$work" && ORVEN="$root/share/doc/orven/examples" TZ=UTC "$root/bin/OrvenStt" /A /T30 2>"$work/err")
+  grep -q '^    Orven statistics:$' <<<"$out" || { echo "no report from the installed analyser"; exit 1; }
+  grep -q 'file areas, .* files, .* bytes\.$' <<<"$out" || { echo "no totals in the report"; exit 1; }
+  grep -q '^Orven statistics analyser v1.1  Aug 17 1997$' "$work/err" || { echo "no banner"; exit 1; }
+  # The installed tool tests a copy of the sample.
+  cp "$root/share/doc/orven/examples/ORVEN.STA" "$work/ORVEN.STA"
+  (cd "$work" && env -u ORVEN "$root/bin/orvenmnt" -T) | grep -q '^OK$' || { echo "orvenmnt -T failed"; exit 1; }
+}
+
+case $what in
+  install)
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    check_tree "$work/prefix"
+    ;;
+  manpages)
+    for page in "$build"/man/*.1 "$(dirname "$0")"/../../man/*.1; do
+      [ -f "$page" ] || continue
+      warnings=$(groff -man -ww -z "$page" 2>&1)
+      [ -z "$warnings" ] || { echo "$page: $warnings"; exit 1; }
+      MANWIDTH=80 man -l "$page" >/dev/null 2>"$work/man.err" || { cat "$work/man.err"; exit 1; }
+      [ ! -s "$work/man.err" ] || { echo "$page:"; cat "$work/man.err"; exit 1; }
+    done
+    ;;
+  deb)
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
+    deb=$(ls "$work"/pkg/*.deb)
+    dpkg-deb -f "$deb" Package | grep -qx 'orven' || { echo "package name"; exit 1; }
+    dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no dependencies in $deb"; exit 1; }
+    dpkg -x "$deb" "$work/root"
+    check_tree "$work/root/usr"
+    ;;
+  *)
+    echo "usage: $0 <build dir> install|manpages|deb" >&2
+    exit 2
+    ;;
+esac
