@@ -24,9 +24,13 @@ check_tree() {  # <root with bin/ and share/>
   grep -q '^    Orven statistics:$' <<<"$out" || { echo "no report from the installed analyser"; exit 1; }
   grep -q 'file areas, .* files, .* bytes\.$' <<<"$out" || { echo "no totals in the report"; exit 1; }
   grep -q '^Orven statistics analyser v1.1  Aug 17 1997$' "$work/err" || { echo "no banner"; exit 1; }
-  # The installed tool tests a copy of the sample.
+  # The installed tool rearranges a copy of the sample (a few of its records
+  # are out of order), which then passes the test.
   cp "$root/share/doc/orven/examples/ORVEN.STA" "$work/ORVEN.STA"
-  (cd "$work" && env -u ORVEN "$root/bin/orvenmnt" -T) | grep -q '^OK$' || { echo "orvenmnt -T failed"; exit 1; }
+  tool() { (cd "$work" && env -u ORVEN "$root/bin/orvenmnt" "$@") || true; }
+  [ "$(tool -T)" = "Invalid date order" ] || { echo "orvenmnt -T"; exit 1; }
+  [ "$(tool -R)" = "OK" ] || { echo "orvenmnt -R"; exit 1; }
+  [ "$(tool -T)" = "OK" ] || { echo "orvenmnt -T after -R"; exit 1; }
 }
 
 case $what in

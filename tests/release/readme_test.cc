@@ -1,0 +1,82 @@
+// The example output in README.md is what the programs print today: every
+// ```console block is a session in a fresh directory holding a copy of the
+// bundled sample ORVEN.STA, run on 17 August 1997. Each "$ " line is a
+// command (OrvenStt, orvenmnt, ...), the lines after it until the next
+// command or the end of the block are what it prints: standard error (the
+// banner) first, then standard output.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/program_runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace orven::testing {
+namespace {
+
+struct Command {
+  std::vector<std::string> words;
+  std::string expected;
+  int line = 0;  // in README.md
+};
+
+std::vector<std::vector<Command>> console_blocks(const std::string& readme) {
+  std::vector<std::vector<Command>> blocks;
+  std::istringstream lines(readme);
+  bool inside = false;
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    if (!inside) {
+      if (line == "```console") {
+        inside = true;
+        blocks.emplace_back();
+      }
+      continue;
+    }
+    if (line == "```") {
+      inside = false;
+    } else if (line.rfind("$ ", 0) == 0) {
+      Command c;
+      std::istringstream words(line.substr(2));
+      for (std::string w; words >> w;) c.words.push_back(w);
+      c.line = number;
+      blocks.back().push_back(c);
+    } else if (!blocks.back().empty()) {
+      blocks.back().back().expected += line + "\n";
+    }
+  }
+  return blocks;
+}
+
+std::string program_for(const std::string& name) {
+  if (name == "OrvenStt") return program_from_env("ORVEN_TEST_ANALYSER");
+  if (name == "orvenmnt") return program_from_env("ORVEN_TEST_TOOL");
+  if (name == "orvenplt") return program_from_env("ORVEN_TEST_PLOT");
+  ADD_FAILURE() << "README runs an unknown program " << name;
+  return "/nonexistent";
+}
+
+TEST(Readme, ExampleOutputIsWhatTheProgramsPrint) {
+  const auto blocks = console_blocks(read_file(ORVEN_README));
+  ASSERT_FALSE(blocks.empty()) << "no ```console blocks in README.md";
+  const std::string sample = read_file(ORVEN_SAMPLE);
+  for (const auto& block : blocks) {
+    TempDir dir;
+    write_file(dir.file("ORVEN.STA"), sample);
+    for (const Command& c : block) {
+      RunOptions options;
+      options.args.assign(c.words.begin() + 1, c.words.end());
+      options.cwd = dir.path();
+      options.today = "1997-08-17 12:00:00";
+      options.env["ORVEN"] = std::nullopt;
+      const RunResult r = run_program(program_for(c.words[0]), options);
+      EXPECT_EQ(r.err + r.out, c.expected) << "README.md line " << c.line;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orven::testing
