@@ -1,0 +1,49 @@
+#include "plot/chart_data.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace orven {
+
+ChartData fold_groups(const Traffic& traffic, std::size_t keep) {
+  const std::size_t groups = traffic.group_names.size();
+  std::vector<group_id> order(groups);
+  std::iota(order.begin(), order.end(), group_id{0});
+  // Stable: equal byte counts keep the order of first appearance.
+  std::stable_sort(order.begin(), order.end(), [&](group_id a, group_id b) {
+    return traffic.group_bytes[a] > traffic.group_bytes[b];
+  });
+
+  ChartData chart;
+  chart.periods = traffic.periods;
+  const std::size_t kept = std::min(keep, groups);
+  std::vector<std::size_t> series_of(groups);
+  for (std::size_t rank = 0; rank < groups; ++rank) {
+    const group_id g = order[rank];
+    if (rank < kept) {
+      chart.series.push_back(
+          {traffic.group_names[g], false, traffic.group_files[g], traffic.group_bytes[g]});
+      series_of[g] = rank;
+    } else {
+      if (rank == kept) chart.series.push_back({std::string(OTHER_SERIES), true, 0, 0});
+      chart.series.back().files += traffic.group_files[g];
+      chart.series.back().bytes += traffic.group_bytes[g];
+      series_of[g] = kept;
+    }
+  }
+
+  const std::size_t width = chart.series.size();
+  chart.files.assign(chart.periods.size() * width, 0);
+  chart.bytes.assign(chart.periods.size() * width, 0);
+  for (std::size_t p = 0; p < chart.periods.size(); ++p) {
+    for (std::size_t c = traffic.first_cell[p]; c < traffic.first_cell[p + 1]; ++c) {
+      const TrafficCell& cell = traffic.cells[c];
+      const std::size_t at = p * width + series_of[cell.group];
+      chart.files[at] += cell.files;
+      chart.bytes[at] += cell.bytes;
+    }
+  }
+  return chart;
+}
+
+}  // namespace orven

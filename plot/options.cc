@@ -1,0 +1,112 @@
+#include "plot/options.h"
+
+#include "analyser/options.h"
+#include "common/day_calendar.h"
+
+namespace orven {
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage : orvenplt [Switches]\n"
+    "\n"
+    "Draws the traffic in ORVEN.STA per period as an SVG chart.\n"
+    "Switches:\n"
+    "  /A       - one series per areatag (default),\n"
+    "  /L       - one series per uplink,\n"
+    "  /T<nn>   - periods of nn days, 1 to 32767 (default 30),\n"
+    "  /P<nn>   - time period: the last nn days,\n"
+    "  /M<mask> - areatag mask,\n"
+    "  /N<mask> - uplink address mask,\n"
+    "  /K<n>    - keep the n busiest series, 1 to 9 (default 8),\n"
+    "             fold the rest into \"other\",\n"
+    "  /O<file> - write the chart to file (default orven.svg),\n"
+    "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd.\n";
+
+char upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Adds every non-empty comma-separated piece of masks to list.
+void add_masks(MaskInfo& list, std::string_view masks) {
+  while (!masks.empty()) {
+    const std::size_t comma = masks.find(',');
+    const std::string_view piece = masks.substr(0, comma);
+    if (!piece.empty()) add_mask(list, piece);
+    if (comma == std::string_view::npos) break;
+    masks.remove_prefix(comma + 1);
+  }
+}
+
+bool parse_period_days(PlotSettings& s, std::string_view value) {
+  bool has_digits = false;
+  const std::int32_t days = read_number(value, has_digits);
+  if (!has_digits || days == 0) {
+    s.period_days = WHOLE_RANGE_DAYS;
+    return true;
+  }
+  if (days < 0 || days > PERIOD_DAYS_MAX) return false;
+  s.period_days = static_cast<std::uint16_t>(days);
+  return true;
+}
+
+bool parse_keep(PlotSettings& s, std::string_view value) {
+  bool has_digits = false;
+  const std::int32_t keep = read_number(value, has_digits);
+  if (!has_digits || keep < 1 || keep > static_cast<std::int32_t>(KEEP_MAX)) return false;
+  s.keep = static_cast<std::size_t>(keep);
+  return true;
+}
+
+}  // namespace
+
+bool parse_plot_switch(PlotSettings& s, rec_date today, std::string_view text) {
+  if (text.empty()) return false;
+  const std::string_view value = text.substr(1);
+  bool has_digits = false;
+  switch (upper(text[0])) {
+    case 'A':
+      s.group_by = GroupBy::area;
+      return true;
+    case 'L':
+      s.group_by = GroupBy::uplink;
+      return true;
+    case 'T':
+      return parse_period_days(s, value);
+    case 'P':
+      // As in the analyser: the calendar takes the low 16 bits of the count.
+      s.period_start =
+          date_minus_days(today, static_cast<std::uint16_t>(read_number(value, has_digits)));
+      return true;
+    case 'M':
+      add_masks(s.area_masks, value);
+      return true;
+    case 'N':
+      add_masks(s.uplink_masks, value);
+      return true;
+    case 'K':
+      return parse_keep(s, value);
+    case 'O':
+      s.svg_name.assign(value);
+      return !value.empty();
+    case 'C':
+      s.csv_name.assign(value);
+      return !value.empty();
+    default:
+      return false;
+  }
+}
+
+bool parse_plot_command_line(PlotSettings& settings, rec_date today,
+                             const std::vector<std::string>& args) {
+  for (const std::string& arg : args) {
+    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
+    if (!parse_plot_switch(settings, today, std::string_view(arg).substr(1))) return false;
+  }
+  return true;
+}
+
+std::string_view plot_usage() {
+  return USAGE;
+}
+
+}  // namespace orven

@@ -1,0 +1,92 @@
+#include "plot/options.h"
+
+#include <gtest/gtest.h>
+
+namespace orven {
+namespace {
+
+constexpr rec_date TODAY{17, 8, 1997};
+
+struct Case {
+  std::vector<std::string> args;
+  bool valid;
+  // What the valid ones set; the rest keep their defaults.
+  GroupBy group_by = GroupBy::area;
+  std::uint16_t period_days = 30;
+  rec_date period_start{};
+  std::size_t keep = 8;
+  std::string svg = "orven.svg";
+  std::string csv = {};
+  std::vector<std::string> area_masks = {};
+  std::vector<std::string> uplink_masks = {};
+};
+
+TEST(PlotOptions, Switches) {
+  const Case cases[] = {
+      {.args = {}, .valid = true},
+      {.args = {"/L"}, .valid = true, .group_by = GroupBy::uplink},
+      {.args = {"-l", "/a"}, .valid = true, .group_by = GroupBy::area},
+      {.args = {"/A", "-L"}, .valid = true, .group_by = GroupBy::uplink},
+      {.args = {"/T7"}, .valid = true, .period_days = 7},
+      {.args = {"/t7days", "/T14"}, .valid = true, .period_days = 14},
+      {.args = {"/T +3"}, .valid = true, .period_days = 3},
+      {.args = {"/T"}, .valid = true, .period_days = 10000},
+      {.args = {"/T0"}, .valid = true, .period_days = 10000},
+      {.args = {"/T32767"}, .valid = true, .period_days = 32767},
+      {.args = {"/T32768"}, .valid = false},
+      {.args = {"/T-7"}, .valid = false},
+      {.args = {"/P7"}, .valid = true, .period_start = {10, 8, 1997}},
+      {.args = {"/P"}, .valid = true, .period_start = TODAY},
+      {.args = {"/p365"}, .valid = true, .period_start = {17, 8, 1996}},
+      {.args = {"/K1"}, .valid = true, .keep = 1},
+      {.args = {"/k9"}, .valid = true, .keep = 9},
+      {.args = {"/K0"}, .valid = false},
+      {.args = {"/K10"}, .valid = false},
+      {.args = {"/K"}, .valid = false},
+      {.args = {"/Kx"}, .valid = false},
+      {.args = {"/Ochart.svg", "-cTable.CSV"},
+       .valid = true,
+       .svg = "chart.svg",
+       .csv = "Table.CSV"},
+      {.args = {"/O"}, .valid = false},
+      {.args = {"/C"}, .valid = false},
+      {.args = {"/Mnet*,,*.loc,", "/Mfiles"},
+       .valid = true,
+       .area_masks = {"NET*", "*.LOC", "FILES"}},
+      {.args = {"/N2:5020/*"}, .valid = true, .uplink_masks = {"2:5020/*"}},
+      // The analyser's other switches, option files and bare words are not switches here.
+      {.args = {"/U"}, .valid = false},
+      {.args = {"/B"}, .valid = false},
+      {.args = {"/SA"}, .valid = false},
+      {.args = {"/D30"}, .valid = false},
+      {.args = {"@opts.ini"}, .valid = false},
+      {.args = {"ORVEN.STA"}, .valid = false},
+      {.args = {""}, .valid = false},
+      {.args = {"/"}, .valid = false},
+      {.args = {"/A", "/X"}, .valid = false},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& a : c.args) name += "[" + a + "]";
+    PlotSettings s;
+    ASSERT_EQ(parse_plot_command_line(s, TODAY, c.args), c.valid) << name;
+    if (!c.valid) continue;
+    EXPECT_EQ(s.group_by, c.group_by) << name;
+    EXPECT_EQ(s.period_days, c.period_days) << name;
+    EXPECT_EQ(s.period_start, c.period_start) << name;
+    EXPECT_EQ(s.keep, c.keep) << name;
+    EXPECT_EQ(s.svg_name, c.svg) << name;
+    EXPECT_EQ(s.csv_name, c.csv) << name;
+    ASSERT_EQ(s.area_masks.mask_count, c.area_masks.size()) << name;
+    for (std::size_t k = 0; k < c.area_masks.size(); ++k) {
+      EXPECT_EQ(s.area_masks.masks[k], c.area_masks[k]) << name;
+    }
+    ASSERT_EQ(s.uplink_masks.mask_count, c.uplink_masks.size()) << name;
+    for (std::size_t k = 0; k < c.uplink_masks.size(); ++k) {
+      EXPECT_EQ(s.uplink_masks.masks[k], c.uplink_masks[k]) << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orven

@@ -1,0 +1,161 @@
+#include "plot/plot_driver.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "analyser/driver.h"
+#include "analyser/stat_file_search.h"
+#include "common/stat_rec.h"
+#include "plot/atomic_file.h"
+#include "plot/chart_data.h"
+#include "plot/csv_writer.h"
+#include "plot/options.h"
+#include "plot/svg_writer.h"
+#include "plot/traffic.h"
+
+namespace orven {
+namespace {
+
+// Records read at a time, as the analyser reads them.
+constexpr std::size_t BLOCK_RECORDS = 1600;
+// The search takes every path that the systems here can open.
+constexpr std::size_t MAX_PATH_TEXT = 4095;
+
+// A failure to write a message cannot be reported anywhere.
+void say(Env& env, std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  (void)env.standard_error().write(line.data(), line.size());
+}
+
+void say_cannot_write(Env& env, const std::string& name, const Status& status) {
+  say(env, "Fatal : cannot write " + name + ": " + status.text());
+}
+
+// Reads the first count records into the accumulator. Fails with the read's
+// error; a short read (the file cut meanwhile) ends the records there.
+Status read_records(ReadableFile& file, std::uint64_t count, TrafficAccumulator& traffic) {
+  std::vector<std::uint8_t> block(BLOCK_RECORDS * STAT_REC_SIZE);
+  stat_rec rec;
+  while (count > 0) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, BLOCK_RECORDS));
+    Result<std::size_t> got = file.read(block.data(), want * STAT_REC_SIZE);
+    if (!got) return got.status();
+    const std::size_t records = *got / STAT_REC_SIZE;
+    for (std::size_t k = 0; k < records; ++k) {
+      decode_stat_rec(block.data() + k * STAT_REC_SIZE, rec);
+      traffic.add(rec);
+    }
+    if (records < want) break;
+    count -= records;
+  }
+  return Status::ok();
+}
+
+// True when name reaches the statistics file under any name: replacing it
+// with a chart would lose the user's data.
+bool is_stat_file(Env& env, const std::string& name, ReadableFile& stat_file) {
+  Result<FileInfo> info = env.stat(name);
+  if (!info) return false;  // nothing there yet
+  Result<FileIdentity> identity = stat_file.identity();
+  return !identity || info->identity == *identity;  // when in doubt, keep the data safe
+}
+
+// The outputs are written in full, then put in place one after the other,
+// so that a failed write leaves every target as it was.
+int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart,
+                  ReadableFile& stat_file) {
+  std::vector<std::unique_ptr<AtomicFile>> outputs;
+  outputs.push_back(std::make_unique<AtomicFile>(env, settings.svg_name));
+  if (!settings.csv_name.empty()) {
+    outputs.push_back(std::make_unique<AtomicFile>(env, settings.csv_name));
+  }
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    AtomicFile& file = *outputs[k];
+    const std::string temporary = file.target() + TEMPORARY_SUFFIX;
+    if (is_stat_file(env, file.target(), stat_file) || is_stat_file(env, temporary, stat_file)) {
+      say(env, "Fatal : " + file.target() + " is the statistics file");
+      return PLOT_FAILED;
+    }
+    Status status = file.open();
+    if (status) {
+      if (k == 0) {
+        write_svg(file.stream(), chart, {settings.group_by, settings.period_days});
+      } else {
+        write_csv(file.stream(), chart);
+      }
+      status = file.finish();
+    }
+    if (!status) {
+      say_cannot_write(env, file.target(), status);
+      return PLOT_FAILED;
+    }
+  }
+  for (const std::unique_ptr<AtomicFile>& file : outputs) {
+    if (const Status status = file->commit(); !status) {
+      say_cannot_write(env, file->target(), status);
+      return PLOT_FAILED;
+    }
+  }
+  return PLOT_COMPLETE;
+}
+
+int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
+  const CalendarDate local = env.local_date();
+  const rec_date today{static_cast<std::uint16_t>(local.day),
+                       static_cast<std::uint16_t>(local.month),
+                       static_cast<std::uint16_t>(local.year)};
+  PlotSettings settings;
+  if (args.empty() || !parse_plot_command_line(settings, today, args)) {
+    const std::string_view usage = plot_usage();
+    (void)env.standard_error().write(usage.data(), usage.size());
+    return PLOT_FAILED;
+  }
+
+  const std::optional<std::string> stat_path = find_stat_file(env, argv0, MAX_PATH_TEXT);
+  if (!stat_path) {
+    say(env, "Fatal : cannot find ORVEN.STA");
+    return PLOT_FAILED;
+  }
+  Result<std::unique_ptr<ReadableFile>> opened =
+      env.open_read(*stat_path, Sharing::share_read_write);
+  if (!opened) {
+    say(env, opened.status().text());
+    return PLOT_FAILED;
+  }
+  ReadableFile& stat_file = **opened;
+  Result<std::uint64_t> length = stat_file.length();
+  if (!length) {
+    say(env, length.status().text());
+    return PLOT_FAILED;
+  }
+
+  TrafficAccumulator accumulator(settings, today);
+  if (const Status read = read_records(stat_file, *length / STAT_REC_SIZE, accumulator); !read) {
+    say(env, read.text());
+    return PLOT_FAILED;
+  }
+  const ChartData chart = fold_groups(accumulator.finish(), settings.keep);
+  return write_outputs(env, settings, chart, stat_file);
+}
+
+}  // namespace
+
+int run_plot(Env& env, const std::vector<std::string>& args, const char* argv0) {
+  // Memory for the groups and periods running out: the analyser's message
+  // and exit code; the temporaries go with the unwinding.
+  try {
+    return run(env, args, argv0);
+  } catch (const std::exception& e) {
+    say(env, "Thrown " + exception_type_name(e));
+  } catch (...) {
+    say(env, "Thrown unknown");
+  }
+  return PLOT_FAILED;
+}
+
+}  // namespace orven

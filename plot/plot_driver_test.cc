@@ -1,0 +1,117 @@
+// The driver against files in memory: messages, exit codes, and that a
+// failure leaves every output as it was. The program itself, its search
+// order and its output are tested end to end in tests/plot.
+#include "plot/plot_driver.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "common/stat_rec.h"
+#include "plot/options.h"
+#include "plot/plot_test_env.h"
+
+namespace orven {
+namespace {
+
+using testing::MemoryFiles;
+
+std::string record(rec_date received, const char* tag, std::uint32_t size) {
+  stat_rec rec;
+  rec.uplink = {2, 5020, 960, 0};
+  rec.received = received;
+  rec.size = size;
+  std::memcpy(rec.areatag.data(), tag, std::strlen(tag));
+  std::string bytes(STAT_REC_SIZE, '\0');
+  encode_stat_rec(rec, reinterpret_cast<std::uint8_t*>(bytes.data()));
+  return bytes;
+}
+
+// Two records in two periods of /T7, in ORVEN.STA of the current directory.
+MemoryFiles two_weeks() {
+  MemoryFiles fs;
+  fs.files["ORVEN.STA"] = record({1, 8, 1997}, "FILES", 1000) + record({9, 8, 1997}, "NEWS", 5);
+  return fs;
+}
+
+TEST(PlotDriver, WritesTheChartAndTheTable) {
+  MemoryFiles fs = two_weeks();
+  EXPECT_EQ(run_plot(fs, {"/T7", "/Ctable.csv"}, "orvenplt"), PLOT_COMPLETE);
+  EXPECT_EQ(fs.err, "");
+  EXPECT_EQ(fs.files.size(), 3u);
+  EXPECT_EQ(fs.files["orven.svg"].rfind("<?xml", 0), 0u);
+  EXPECT_EQ(fs.files["table.csv"],
+            "period_start,period_end,group,files,bytes\r\n"
+            "1997-08-01,1997-08-07,FILES,1,1000\r\n"
+            "1997-08-01,1997-08-07,NEWS,0,0\r\n"
+            "1997-08-08,1997-08-14,FILES,0,0\r\n"
+            "1997-08-08,1997-08-14,NEWS,1,5\r\n");
+}
+
+TEST(PlotDriver, AFailedWriteChangesNoOutput) {
+  // The chart is written out first (write 1), then the table (write 2):
+  // a failure of either leaves both targets as they were.
+  for (const int failing : {1, 2}) {
+    MemoryFiles fs = two_weeks();
+    fs.files["orven.svg"] = "old chart";
+    fs.files["table.csv"] = "old table";
+    fs.fail_write = failing;
+    EXPECT_EQ(run_plot(fs, {"/T7", "/Ctable.csv"}, "orvenplt"), PLOT_FAILED);
+    const std::string failed = failing == 1 ? "orven.svg" : "table.csv";
+    EXPECT_EQ(fs.err,
+              "Fatal : cannot write " + failed + ": " + Status::error(ENOSPC).text() + "\n");
+    EXPECT_EQ(fs.files.size(), 3u) << "no temporary left";
+    EXPECT_EQ(fs.files["orven.svg"], "old chart");
+    EXPECT_EQ(fs.files["table.csv"], "old table");
+  }
+}
+
+TEST(PlotDriver, Failures) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    void (*arrange)(MemoryFiles&);
+    std::string err;
+  } cases[] = {
+      {"no statistics file",
+       {"/A"},
+       [](MemoryFiles& fs) { fs.files.clear(); },
+       "Fatal : cannot find ORVEN.STA\n"},
+      {"read error",
+       {"/A"},
+       [](MemoryFiles& fs) { fs.fail_read = 1; },
+       Status::error(EIO).text() + "\n"},
+      {"the chart over the statistics file",
+       {"/OORVEN.STA"},
+       [](MemoryFiles&) {},
+       "Fatal : ORVEN.STA is the statistics file\n"},
+      {"the table over the statistics file",
+       {"/CORVEN.STA"},
+       [](MemoryFiles&) {},
+       "Fatal : ORVEN.STA is the statistics file\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles fs = two_weeks();
+    const std::string data = fs.files["ORVEN.STA"];
+    c.arrange(fs);
+    EXPECT_EQ(run_plot(fs, c.args, "orvenplt"), PLOT_FAILED) << c.what;
+    EXPECT_EQ(fs.err, c.err) << c.what;
+    EXPECT_EQ(fs.files.count("orven.svg"), 0u) << c.what;
+    if (fs.files.count("ORVEN.STA") != 0) {
+      EXPECT_EQ(fs.files["ORVEN.STA"], data) << c.what;
+    }
+  }
+}
+
+TEST(PlotDriver, UsageOnNoArgumentsAndInvalidSwitches) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"/A", "/X"}, {"chart.svg"}}) {
+    MemoryFiles fs = two_weeks();
+    EXPECT_EQ(run_plot(fs, args, "orvenplt"), PLOT_FAILED);
+    EXPECT_EQ(fs.err, plot_usage());
+    EXPECT_EQ(fs.files.size(), 1u);
+  }
+}
+
+}  // namespace
+}  // namespace orven

@@ -1,0 +1,334 @@
+#include "plot/svg_writer.h"
+
+#include <array>
+#include <numeric>
+#include <string_view>
+
+#include "analyser/text.h"
+#include "common/day_calendar.h"
+#include "plot/axis.h"
+#include "plot/chart_text.h"
+
+namespace orven {
+namespace {
+
+// Paul Tol's "muted" scheme, told apart with every common colour-vision
+// deficiency; grey for "other".
+constexpr std::array<std::string_view, KEEP_MAX> PALETTE = {"#CC6677", "#332288", "#DDCC77",
+                                                            "#117733", "#88CCEE", "#882255",
+                                                            "#44AA99", "#999933", "#AA4499"};
+constexpr std::string_view OTHER_COLOUR = "#BBBBBB";
+
+// Layout, in pixels.
+constexpr int WIDTH = 960;
+constexpr int LEFT = 110;  // room for the value labels
+constexpr int PLOT_WIDTH = 820;
+constexpr int TITLE_Y = 30;
+constexpr int SUBTITLE_Y = 50;
+constexpr int BYTES_TOP = 88;
+constexpr int BYTES_HEIGHT = 200;
+constexpr int FILES_TOP = 328;
+constexpr int FILES_HEIGHT = 140;
+constexpr int DATES_Y = FILES_TOP + FILES_HEIGHT + 18;
+constexpr int LEGEND_Y = DATES_Y + 34;
+constexpr int ROW_HEIGHT = 18;
+constexpr int NAME_X = LEFT + 20;
+constexpr int FILES_X = 560;
+constexpr int BYTES_X = 700;
+constexpr int EMPTY_HEIGHT = 160;
+constexpr double DATE_LABEL_WIDTH = 76;  // "28 Aug 1997" and some room
+constexpr double GAP_FROM = 4;           // periods narrower than this get no gap
+constexpr std::uint64_t VALUE_STEPS = 4;
+
+std::string_view colour_of(const Series& series, std::size_t index) {
+  return series.other ? OTHER_COLOUR : PALETTE[index % PALETTE.size()];
+}
+
+std::string_view group_word(GroupBy group_by) {
+  return group_by == GroupBy::area ? "area" : "uplink";
+}
+
+std::string_view display_name(const Series& series) {
+  return trim_right(series.name);
+}
+
+char* put_int(char* out, std::uint64_t value) {
+  return write_decimal(out, value);
+}
+
+// <text x=".." y=".."[ attributes]>
+char* open_text(char* p, double x, double y, std::string_view attributes = {}) {
+  p = write_text(p, "<text x=\"");
+  p = write_coord(p, x);
+  p = write_text(p, "\" y=\"");
+  p = write_coord(p, y);
+  *p++ = '"';
+  p = write_text(p, attributes);
+  *p++ = '>';
+  return p;
+}
+
+char* close_text(char* p) {
+  return write_text(p, "</text>\n");
+}
+
+void line(ReportStream& out, double x1, double y1, double x2, double y2, std::string_view colour) {
+  char* p = out.begin_line();
+  p = write_text(p, "<line x1=\"");
+  p = write_coord(p, x1);
+  p = write_text(p, "\" y1=\"");
+  p = write_coord(p, y1);
+  p = write_text(p, "\" x2=\"");
+  p = write_coord(p, x2);
+  p = write_text(p, "\" y2=\"");
+  p = write_coord(p, y2);
+  p = write_text(p, "\" stroke=\"");
+  p = write_text(p, colour);
+  p = write_text(p, "\"/>\n");
+  out.end_line(p);
+}
+
+// "Orven traffic by area, 1 Aug 1997 – 17 Aug 1997"
+char* write_title_text(char* p, const ChartData& chart, const ChartInfo& info) {
+  p = write_text(p, "Orven traffic by ");
+  p = write_text(p, group_word(info.group_by));
+  if (!chart.periods.empty()) {
+    p = write_text(p, ", ");
+    p = write_long_date(p, chart.periods.front().start);
+    p = write_text(p, " &#8211; ");
+    p = write_long_date(p, date_minus_days(chart.periods.back().end, 1));
+  }
+  return p;
+}
+
+void header(ReportStream& out, const ChartData& chart, const ChartInfo& info, int height) {
+  char* p = out.begin_line();
+  p = write_text(p,
+                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
+  p = put_int(p, WIDTH);
+  p = write_text(p, "\" height=\"");
+  p = put_int(p, static_cast<std::uint64_t>(height));
+  p = write_text(p, "\" viewBox=\"0 0 ");
+  p = put_int(p, WIDTH);
+  *p++ = ' ';
+  p = put_int(p, static_cast<std::uint64_t>(height));
+  p = write_text(p, "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n<title>");
+  p = write_title_text(p, chart, info);
+  p = write_text(p, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n");
+  p = open_text(p, 20, TITLE_Y, " font-size=\"16\" font-weight=\"bold\"");
+  p = write_title_text(p, chart, info);
+  p = close_text(p);
+  out.end_line(p);
+}
+
+// "3 periods of 7 days; 12 files, 13,309,442 bytes"
+void subtitle(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
+  std::uint64_t files = 0, bytes = 0;
+  for (const Series& s : chart.series) {
+    files += s.files;
+    bytes += s.bytes;
+  }
+  char* p = out.begin_line();
+  p = open_text(p, 20, SUBTITLE_Y, " fill=\"#555555\"");
+  p = put_int(p, chart.periods.size());
+  p = write_text(p, chart.periods.size() == 1 ? " period of " : " periods of ");
+  p = put_int(p, info.period_days);
+  p = write_text(p, info.period_days == 1 ? " day; " : " days; ");
+  p = write_thousands(p, files);
+  p = write_text(p, files == 1 ? " file, " : " files, ");
+  p = write_thousands(p, bytes);
+  p = write_text(p, " bytes");
+  p = close_text(p);
+  out.end_line(p);
+}
+
+struct Panel {
+  std::string_view name;  // "bytes" or "files"
+  std::string_view label;
+  int top;
+  int height;
+  bool bytes;
+};
+
+std::uint64_t value_at(const ChartData& chart, const Panel& panel, std::size_t p, std::size_t s) {
+  return panel.bytes ? chart.bytes_at(p, s) : chart.files_at(p, s);
+}
+
+// One stacked bar chart: grid with value labels, a path per series, base line.
+void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
+  const std::size_t periods = chart.periods.size();
+  std::vector<std::uint64_t> stacked(periods, 0);
+  std::uint64_t max = 0;
+  for (std::size_t p = 0; p < periods; ++p) {
+    for (std::size_t s = 0; s < chart.series.size(); ++s)
+      stacked[p] += value_at(chart, panel, p, s);
+    if (stacked[p] > max) max = stacked[p];
+  }
+  const ValueScale scale = value_scale(max, VALUE_STEPS);
+  const double base = panel.top + panel.height;
+  const double per_unit = panel.height / static_cast<double>(scale.top);
+
+  char* p = out.begin_line();
+  p = open_text(p, LEFT, panel.top - 10, " font-weight=\"bold\"");
+  p = write_text(p, panel.label);
+  p = close_text(p);
+  out.end_line(p);
+  for (std::uint64_t v = 0; v <= scale.top; v += scale.step) {
+    const double y = base - static_cast<double>(v) * per_unit;
+    if (v != 0) line(out, LEFT, y, LEFT + PLOT_WIDTH, y, "#DDDDDD");
+    p = out.begin_line();
+    p = open_text(p, LEFT - 8, y + 4, " text-anchor=\"end\" font-size=\"11\" fill=\"#555555\"");
+    p = write_thousands(p, v);
+    p = close_text(p);
+    out.end_line(p);
+    if (scale.top - v < scale.step) break;  // no overflow past the top
+  }
+
+  const double slot = PLOT_WIDTH / static_cast<double>(periods);
+  const double gap = slot >= GAP_FROM ? slot * 0.2 : 0;
+  std::fill(stacked.begin(), stacked.end(), 0);
+  for (std::size_t s = 0; s < chart.series.size(); ++s) {
+    p = out.begin_line();
+    p = write_text(p, "<path class=\"series\" id=\"");
+    p = write_text(p, panel.name);
+    *p++ = '-';
+    p = put_int(p, s);
+    p = write_text(p, "\" fill=\"");
+    p = write_text(p, colour_of(chart.series[s], s));
+    p = write_text(p, "\" d=\"M");
+    p = write_coord(p, LEFT);
+    *p++ = ' ';
+    p = write_coord(p, base);
+    out.end_line(p);
+    for (std::size_t k = 0; k < periods; ++k) {
+      const std::uint64_t value = value_at(chart, panel, k, s);
+      if (value == 0) continue;
+      const double x = LEFT + static_cast<double>(k) * slot + gap / 2;
+      const double y0 = base - static_cast<double>(stacked[k]) * per_unit;
+      stacked[k] += value;
+      const double y1 = base - static_cast<double>(stacked[k]) * per_unit;
+      p = out.begin_line();
+      p = write_text(p, " M");
+      p = write_coord(p, x);
+      *p++ = ' ';
+      p = write_coord(p, y0);
+      *p++ = 'V';
+      p = write_coord(p, y1);
+      *p++ = 'H';
+      p = write_coord(p, x + slot - gap);
+      *p++ = 'V';
+      p = write_coord(p, y0);
+      *p++ = 'Z';
+      out.end_line(p);
+    }
+    out.put("\"/>\n");
+  }
+  line(out, LEFT, base, LEFT + PLOT_WIDTH, base, "#555555");
+}
+
+// Ticks and the start dates of periods under the lower chart.
+void date_labels(ReportStream& out, const ChartData& chart) {
+  const std::size_t periods = chart.periods.size();
+  const double slot = PLOT_WIDTH / static_cast<double>(periods);
+  const std::size_t every = label_every(slot, DATE_LABEL_WIDTH);
+  const double base = FILES_TOP + FILES_HEIGHT;
+  for (std::size_t k = 0; k < periods; k += every) {
+    const double x = LEFT + static_cast<double>(k) * slot;
+    line(out, x, base, x, base + 5, "#555555");
+    char* p = out.begin_line();
+    p = open_text(p, x, DATES_Y, " text-anchor=\"middle\" font-size=\"11\"");
+    p = write_long_date(p, chart.periods[k].start);
+    p = close_text(p);
+    out.end_line(p);
+  }
+}
+
+void legend_row(ReportStream& out, double y, std::string_view colour, std::string_view name,
+                std::uint64_t files, std::uint64_t bytes, std::string_view style) {
+  char* p = out.begin_line();
+  p = write_text(p, "<g class=\"legend\"><rect x=\"");
+  p = write_coord(p, LEFT);
+  p = write_text(p, "\" y=\"");
+  p = write_coord(p, y - 10);
+  p = write_text(p, "\" width=\"12\" height=\"12\" fill=\"");
+  p = write_text(p, colour);
+  p = write_text(p, "\"/>");
+  p = open_text(p, NAME_X, y, style);
+  p = write_xml_text(p, name);
+  p = write_text(p, "</text>");
+  p = open_text(p, FILES_X, y, " text-anchor=\"end\"");
+  p = write_thousands(p, files);
+  p = write_text(p, "</text>");
+  p = open_text(p, BYTES_X, y, " text-anchor=\"end\"");
+  p = write_thousands(p, bytes);
+  p = write_text(p, "</text></g>\n");
+  out.end_line(p);
+}
+
+void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
+  char* p = out.begin_line();
+  constexpr std::string_view HEAD = " font-weight=\"bold\" fill=\"#555555\"";
+  p = open_text(p, NAME_X, LEGEND_Y, HEAD);
+  p = write_text(p, group_word(info.group_by));
+  p = close_text(p);
+  p = open_text(p, FILES_X, LEGEND_Y, " text-anchor=\"end\" font-weight=\"bold\" fill=\"#555555\"");
+  p = write_text(p, "files");
+  p = close_text(p);
+  p = open_text(p, BYTES_X, LEGEND_Y, " text-anchor=\"end\" font-weight=\"bold\" fill=\"#555555\"");
+  p = write_text(p, "bytes");
+  p = close_text(p);
+  out.end_line(p);
+
+  std::uint64_t files = 0, bytes = 0;
+  double y = LEGEND_Y + ROW_HEIGHT;
+  for (std::size_t s = 0; s < chart.series.size(); ++s, y += ROW_HEIGHT) {
+    const Series& series = chart.series[s];
+    legend_row(out, y, colour_of(series, s), display_name(series), series.files, series.bytes,
+               series.other ? " font-style=\"italic\"" : "");
+    files += series.files;
+    bytes += series.bytes;
+  }
+  p = out.begin_line();
+  p = open_text(p, NAME_X, y, " font-weight=\"bold\"");
+  p = write_text(p, "total");
+  p = write_text(p, "</text>");
+  p = open_text(p, FILES_X, y, " text-anchor=\"end\" font-weight=\"bold\"");
+  p = write_thousands(p, files);
+  p = write_text(p, "</text>");
+  p = open_text(p, BYTES_X, y, " text-anchor=\"end\" font-weight=\"bold\"");
+  p = write_thousands(p, bytes);
+  p = close_text(p);
+  out.end_line(p);
+}
+
+void no_traffic(ReportStream& out, const ChartData& chart) {
+  char* p = out.begin_line();
+  p = open_text(p, WIDTH / 2.0, 110, " text-anchor=\"middle\" font-size=\"14\"");
+  p = write_text(p, chart.periods.empty()
+                        ? "No traffic: the statistics file holds no records."
+                        : "No traffic: no record matches the masks and the time period.");
+  p = close_text(p);
+  out.end_line(p);
+}
+
+}  // namespace
+
+void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
+  if (chart.series.empty()) {
+    header(out, chart, info, EMPTY_HEIGHT);
+    no_traffic(out, chart);
+  } else {
+    const int height =
+        LEGEND_Y + ROW_HEIGHT * static_cast<int>(chart.series.size() + 1) + ROW_HEIGHT;
+    header(out, chart, info, height);
+    subtitle(out, chart, info);
+    panel(out, chart, {"bytes", "Bytes per period", BYTES_TOP, BYTES_HEIGHT, true});
+    panel(out, chart, {"files", "Files per period", FILES_TOP, FILES_HEIGHT, false});
+    date_labels(out, chart);
+    legend(out, chart, info);
+  }
+  out.put("</svg>\n");
+}
+
+}  // namespace orven
