@@ -1,0 +1,131 @@
+// The chart in the tools that read it: well-formed XML with one <svg> root
+// and a path per series and chart (xmllint), and a real browser that
+// renders it to a picture of the declared size that is not blank
+// (headless Chromium). Each test is skipped where its tool is missing
+// (Debian packages libxml2-utils and chromium).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <regex>
+
+#include "tests/plot/fixture.h"
+#include "tests/plot/plot_run.h"
+
+namespace orven::testing {
+namespace {
+
+// Runs a tool of the build machine; its output (without a last newline)
+// and exit status.
+RunResult tool(const std::string& program, const std::vector<std::string>& args,
+               const std::string& cwd) {
+  RunOptions options;
+  options.args = args;
+  options.cwd = cwd;
+  RunResult r = run_program(program, options);
+  if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+  return r;
+}
+
+struct Chart {
+  std::string path;
+  std::size_t series;
+};
+
+// Charts of every shape: the golden fixture with "other", the bundled
+// sample by uplink with many periods, an empty file.
+std::vector<Chart> charts(const TempDir& dir) {
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  EXPECT_EQ(run_plot(dir.path(), {"/T7", "/K4", "/Ofixture.svg"}).status, 0);
+  RunOptions sample;
+  sample.env["ORVEN"] = examples_dir();
+  EXPECT_EQ(run_plot(dir.path(), {"/T2", "/L", "/Osample.svg"}, sample).status, 0);
+  TempDir empty;
+  write_file(empty.file("ORVEN.STA"), "");
+  EXPECT_EQ(run_plot(empty.path(), {"/O" + dir.file("empty.svg")}).status, 0);
+  return {{dir.file("fixture.svg"), 5}, {dir.file("sample.svg"), 6}, {dir.file("empty.svg"), 0}};
+}
+
+TEST(Chart, WellFormedWithOneSvgRootAndEverySeries) {
+  const std::string xmllint = find_in_path("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint (Debian libxml2-utils) is not installed";
+  TempDir dir;
+  for (const Chart& chart : charts(dir)) {
+    const RunResult wellformed = tool(xmllint, {"--noout", chart.path}, dir.path());
+    EXPECT_EQ(wellformed.status, 0) << chart.path << "\n" << wellformed.err;
+    const RunResult root = tool(
+        xmllint, {"--xpath", "concat(count(/*), ' ', local-name(/*))", chart.path}, dir.path());
+    EXPECT_EQ(root.out, "1 svg") << chart.path;
+    // A path in each of the two charts for every series, and a legend row.
+    const RunResult series = tool(xmllint,
+                                  {"--xpath",
+                                   "concat(count(//*[local-name()='path'][@class='series']), ' ', "
+                                   "count(//*[local-name()='g'][@class='legend']))",
+                                   chart.path},
+                                  dir.path());
+    EXPECT_EQ(series.out, std::to_string(2 * chart.series) + " " + std::to_string(chart.series))
+        << chart.path;
+  }
+}
+
+// Width and height from a PNG's IHDR chunk; 0 x 0 when it is no PNG.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 ||
+      png.compare(12, 4, "IHDR") != 0) {
+    return {0, 0};
+  }
+  const auto be32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k) v = (v << 8) | static_cast<unsigned char>(png[at + k]);
+    return v;
+  };
+  return {be32(16), be32(20)};
+}
+
+TEST(Chart, RendersInABrowser) {
+  std::string chromium = find_in_path("chromium");
+  if (chromium.empty()) chromium = find_in_path("chromium-browser");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
+  TempDir dir;
+  RunOptions sample;
+  sample.env["ORVEN"] = examples_dir();
+  ASSERT_EQ(run_plot(dir.path(), {"/T14", "/Ochart.svg"}, sample).status, 0);
+  const std::string svg = read_file(dir.file("chart.svg"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(svg, m, std::regex("width=\"(\\d+)\" height=\"(\\d+)\"")));
+  const std::uint32_t width = static_cast<std::uint32_t>(std::stoul(m[1]));
+  const std::uint32_t height = static_cast<std::uint32_t>(std::stoul(m[2]));
+  // A blank page of the same size, to tell a drawing from nothing.
+  write_file(dir.file("blank.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                                        std::string(m[1]) + "\" height=\"" + std::string(m[2]) +
+                                        "\"><rect width=\"100%\" height=\"100%\" "
+                                        "fill=\"#FFFFFF\"/></svg>\n");
+
+  const auto screenshot = [&](const std::string& name) {
+    TempDir profile;
+    std::vector<std::string> args = {
+        "--headless",
+        "--disable-gpu",
+        "--no-first-run",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--user-data-dir=" + profile.path(),
+        "--screenshot=" + dir.file(name + ".png"),
+        "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+    if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium's sandbox refuses root
+    args.push_back(dir.file(name + ".svg"));
+    const RunResult r = tool(chromium, args, dir.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_file(dir.file(name + ".png"));
+  };
+  const std::string chart = screenshot("chart");
+  const std::string blank = screenshot("blank");
+  EXPECT_EQ(png_size(chart), std::make_pair(width, height));
+  EXPECT_EQ(png_size(blank), std::make_pair(width, height));
+  // Bars, text and grid in many colours compress far worse than white.
+  EXPECT_GT(chart.size(), 4 * blank.size()) << chart.size() << " against " << blank.size();
+}
+
+}  // namespace
+}  // namespace orven::testing

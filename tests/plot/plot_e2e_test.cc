@@ -1,0 +1,185 @@
+// orvenplt as a whole: the command line, the search for ORVEN.STA, the
+// golden chart and table, and every way a run can fail.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+#include "tests/plot/fixture.h"
+#include "tests/plot/plot_run.h"
+
+namespace orven::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> files_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(PlotRun, UsageOnNoArgumentsAndInvalidSwitches) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  for (const std::vector<std::string>& args : {std::vector<std::string>{},
+                                               {"/X"},
+                                               {"/T7", "/B"},
+                                               {"/K0"},
+                                               {"/K10"},
+                                               {"/T-1"},
+                                               {"/O"},
+                                               {"chart.svg"},
+                                               {"@opts.ini"}}) {
+    const RunResult r = run_plot(dir.path(), args);
+    EXPECT_EQ(r.status, 99) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(without_carriage_returns(r.err), plot_usage_text());
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"});
+  }
+}
+
+TEST(PlotRun, GoldenChartAndTable) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  const RunResult r = run_plot(dir.path(), {"/T7", "/K4", "/Ctable.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir.file("orven.svg")), plot_golden("t7k4.svg"));
+  EXPECT_EQ(read_file(dir.file("table.csv")), plot_golden("t7k4.csv"));
+  EXPECT_EQ(files_in(dir.path()),
+            (std::vector<std::string>{"ORVEN.STA", "orven.svg", "table.csv"}));
+}
+
+TEST(PlotRun, EmptyFileGivesAChartWithoutTraffic) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), "");
+  const RunResult r = run_plot(dir.path(), {"/Ochart.svg", "/Ctable.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(read_file(dir.file("chart.svg")).find("No traffic"), std::string::npos);
+  EXPECT_EQ(read_file(dir.file("table.csv")), "period_start,period_end,group,files,bytes\r\n");
+}
+
+TEST(PlotSearch, TheAnalysersOrderAndMessages) {
+  TempDir dir;
+  fs::create_directories(dir.file("data"));
+  write_file(dir.file("data/ORVEN.STA"), record_bytes({.areatag = "FROM_ORVEN"}));
+  write_file(dir.file("ORVEN.STA"), record_bytes({.areatag = "FROM_CURRENT"}));
+  const auto charted = [&](std::optional<std::string> orven) {
+    RunOptions options;
+    options.env["ORVEN"] = orven;
+    const RunResult r = run_plot(dir.path(), {"/Ctable.csv"}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The group of the one row: the tag of the one record.
+    std::smatch m;
+    const std::string table = read_file(dir.file("table.csv"));
+    return std::regex_search(table, m, std::regex("17,([A-Z_]+),1,1000\r\n$")) ? m[1].str() : table;
+  };
+  EXPECT_EQ(charted("data"), "FROM_ORVEN");
+  EXPECT_EQ(charted(std::nullopt), "FROM_CURRENT");
+  EXPECT_EQ(charted("missing"), "FROM_CURRENT");
+
+  for (const char* name : {"ORVEN.STA", "table.csv", "orven.svg"}) fs::remove(dir.file(name));
+  const RunResult none = run_plot(dir.path(), {"/A"});
+  EXPECT_EQ(none.status, 99);
+  EXPECT_EQ(without_carriage_returns(none.err), "Fatal : cannot find ORVEN.STA\n");
+  fs::create_directories(dir.file("ORVEN.STA"));
+  const RunResult directory = run_plot(dir.path(), {"/A"});
+  EXPECT_EQ(directory.status, 99);
+  if (!plot_under_runner()) {
+    EXPECT_EQ(directory.err, "Is a directory\n");
+  }
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "data"}));
+}
+
+TEST(PlotFailure, TheStatisticsFileIsNeverAnOutput) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  for (const char* arg : {"/OORVEN.STA", "/C./ORVEN.STA"}) {
+    const RunResult r = run_plot(dir.path(), {arg});
+    EXPECT_EQ(r.status, 99) << arg;
+    EXPECT_EQ(read_file(dir.file("ORVEN.STA")), plot_fixture()) << arg;
+    EXPECT_FALSE(file_exists(dir.file("orven.svg"))) << arg;
+  }
+}
+
+TEST(PlotFailure, AFullDeviceIsAFailureAndLeavesNoFile) {
+  if (plot_under_runner()) GTEST_SKIP() << "/dev/full";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/O/dev/full"}, {"/Ochart.svg", "/C/dev/full"}}) {
+    const RunResult r = run_plot(dir.path(), args);
+    EXPECT_EQ(r.status, 99);
+    EXPECT_EQ(r.err, "Fatal : cannot write /dev/full: No space left on device\n");
+    EXPECT_FALSE(file_exists("/dev/full.tmp"));
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"});
+  }
+}
+
+// Runs orvenplt in dir with the system call failing on the file name (in
+// dir) as strace injects it. strace matches a descriptor by its full path
+// and the name argument of a file made later as written: both are given
+// then (an existing file is found either way).
+RunResult injected(const std::string& dir, const std::vector<std::string>& args,
+                   const std::string& name, const std::string& call, const std::string& error) {
+  RunOptions traced;
+  traced.prefix = {"strace", "-f", "-o", "/dev/null", "-P", dir + "/" + name};
+  if (!file_exists(dir + "/" + name)) traced.prefix.insert(traced.prefix.end(), {"-P", name});
+  traced.prefix.insert(traced.prefix.end(),
+                       {"-e", "trace=" + call, "-e", "inject=" + call + ":error=" + error});
+  // LeakSanitizer cannot work under ptrace; the unit tests look for leaks.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  traced.env["ASAN_OPTIONS"] =
+      std::string(asan != nullptr ? asan : "") + ":detect_leaks=0:verify_asan_link_order=0";
+  return run_plot(dir, args, traced);
+}
+
+TEST(PlotFailure, FailedWritesKeepTheOldOutputs) {
+  if (plot_under_runner()) GTEST_SKIP() << "strace";
+  const struct {
+    const char* call;
+    const char* error;
+    const char* path;  // in the run's directory
+    const char* text;
+  } cases[] = {
+      {"write", "ENOSPC", "table.csv.tmp", "table.csv: No space left on device"},
+      {"fsync", "EIO", "orven.svg.tmp", "orven.svg: Input/output error"},
+      {"rename", "EACCES", "orven.svg.tmp", "orven.svg: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir.file("ORVEN.STA"), plot_fixture());
+    write_file(dir.file("orven.svg"), "old chart");
+    write_file(dir.file("table.csv"), "old table");
+    const RunResult r = injected(dir.path(), {"/Ctable.csv"}, c.path, c.call, c.error);
+    EXPECT_EQ(r.status, 99) << c.call;
+    EXPECT_EQ(r.err, std::string("Fatal : cannot write ") + c.text + "\n") << c.call;
+    EXPECT_EQ(read_file(dir.file("orven.svg")), "old chart") << c.call;
+    EXPECT_EQ(read_file(dir.file("table.csv")), "old table") << c.call;
+    EXPECT_EQ(files_in(dir.path()),
+              (std::vector<std::string>{"ORVEN.STA", "orven.svg", "table.csv"}))
+        << c.call;
+  }
+}
+
+TEST(PlotFailure, ReadErrorEndsWith99AndWritesNothing) {
+  if (plot_under_runner()) GTEST_SKIP() << "strace";
+  TempDir dir;
+  StatFile file;
+  for (int k = 0; k < 3000; ++k) file.add({.areatag = "AREA"});  // more than one read
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  for (const char* when : {"1", "2"}) {
+    const RunResult r =
+        injected(dir.path(), {"/Ctable.csv"}, "ORVEN.STA", "read", std::string("EIO:when=") + when);
+    EXPECT_EQ(r.status, 99) << when;
+    EXPECT_EQ(r.err, "Input/output error\n") << when;
+    EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"}) << when;
+  }
+}
+
+}  // namespace
+}  // namespace orven::testing

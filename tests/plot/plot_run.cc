@@ -1,0 +1,70 @@
+#include "tests/plot/plot_run.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace orven::testing {
+
+RunResult run_plot(const std::string& dir, const std::vector<std::string>& args,
+                   RunOptions options) {
+  options.args = args;
+  if (options.cwd.empty()) options.cwd = dir;
+  if (options.env.count("ORVEN") == 0) options.env["ORVEN"] = std::nullopt;
+  if (options.today.empty()) options.today = TODAY;
+  std::vector<std::string> prefix = runner_prefix();
+  prefix.insert(prefix.end(), options.prefix.begin(), options.prefix.end());
+  options.prefix = prefix;
+  return run_program(program_from_env("ORVEN_TEST_PLOT"), options);
+}
+
+RunResult run_reference_analyser(const std::string& dir, const std::vector<std::string>& args) {
+  RunOptions options;
+  options.args = args;
+  options.cwd = dir;
+  options.env["ORVEN"] = std::nullopt;
+  options.today = TODAY;
+  return run_program(program_from_env("ORVEN_TEST_ANALYSER"), options);
+}
+
+bool plot_under_runner() {
+  return !runner_prefix().empty();
+}
+
+std::string plot_usage_text() {
+  return "Usage : orvenplt [Switches]\n"
+         "\n"
+         "Draws the traffic in ORVEN.STA per period as an SVG chart.\n"
+         "Switches:\n"
+         "  /A       - one series per areatag (default),\n"
+         "  /L       - one series per uplink,\n"
+         "  /T<nn>   - periods of nn days, 1 to 32767 (default 30),\n"
+         "  /P<nn>   - time period: the last nn days,\n"
+         "  /M<mask> - areatag mask,\n"
+         "  /N<mask> - uplink address mask,\n"
+         "  /K<n>    - keep the n busiest series, 1 to 9 (default 8),\n"
+         "             fold the rest into \"other\",\n"
+         "  /O<file> - write the chart to file (default orven.svg),\n"
+         "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd.\n";
+}
+
+std::string plot_golden(const std::string& name) {
+  return read_file(std::string(ORVEN_PLOT_GOLDEN_DIR) + "/" + name);
+}
+
+std::string examples_dir() {
+  return ORVEN_EXAMPLES_DIR;
+}
+
+std::string find_in_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::istringstream dirs(path != nullptr ? path : "");
+  for (std::string dir; std::getline(dirs, dir, ':');) {
+    const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+}  // namespace orven::testing

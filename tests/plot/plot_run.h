@@ -1,0 +1,36 @@
+// Running orvenplt under test (ORVEN_TEST_PLOT, with the runner of
+// ORVEN_TEST_RUNNER such as wine in front) and the native analyser it is
+// checked against (ORVEN_TEST_ANALYSER), each in a directory of the test's
+// own, with ORVEN unset and "today" fixed unless told otherwise.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tests/support/program_runner.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
+
+namespace orven::testing {
+
+inline constexpr const char* TODAY = "1997-08-17 12:00:00";
+
+RunResult run_plot(const std::string& dir, const std::vector<std::string>& args,
+                   RunOptions options = {});
+RunResult run_reference_analyser(const std::string& dir, const std::vector<std::string>& args);
+
+// True when orvenplt runs under a runner (wine): cases that need the POSIX
+// system underneath (/dev/full, strace) are skipped then.
+bool plot_under_runner();
+
+// The usage text as orvenplt writes it to standard error.
+std::string plot_usage_text();
+
+// tests/plot/golden/<name>, and the bundled sample's directory.
+std::string plot_golden(const std::string& name);
+std::string examples_dir();
+
+// The full path of a program found in PATH, or empty.
+std::string find_in_path(const std::string& name);
+
+}  // namespace orven::testing
