@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "common/day_calendar.h"
 #include "plot/plot_test_env.h"
 
@@ -14,6 +12,22 @@ std::size_t count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
   return n;
+}
+
+// The value of the first attribute name="..." at or after from.
+std::string attribute(const std::string& svg, const std::string& name, std::size_t from = 0) {
+  const std::size_t at = svg.find(" " + name + "=\"", from);
+  if (at == std::string::npos) return "(none)";
+  const std::size_t start = at + name.size() + 3;
+  return svg.substr(start, svg.find('"', start) - start);
+}
+
+// The element whose id is id, from its "<" to its ">".
+std::string element(const std::string& svg, const std::string& id) {
+  const std::size_t at = svg.find("id=\"" + id + "\"");
+  if (at == std::string::npos) return "";
+  const std::size_t start = svg.rfind('<', at);
+  return svg.substr(start, svg.find('>', at) - start + 1);
 }
 
 // periods of 7 days from 1 August 1997, the series' values the same in each.
@@ -45,11 +59,9 @@ void expect_standalone(const std::string& svg) {
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
   EXPECT_EQ(count(svg, "<svg"), 1u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      svg, m, std::regex("width=\"(\\d+)\" height=\"(\\d+)\" viewBox=\"0 0 (\\d+) (\\d+)\"")));
-  EXPECT_EQ(m[1], m[3]);
-  EXPECT_EQ(m[2], m[4]);
+  const std::size_t root = svg.find("<svg");
+  EXPECT_EQ(attribute(svg, "viewBox", root),
+            "0 0 " + attribute(svg, "width", root) + " " + attribute(svg, "height", root));
   for (const char* banned :
        {"<script", "href", "url(", "<style", "@import", "<foreignObject", "<image", "onload="}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
@@ -83,11 +95,12 @@ TEST(Svg, BarsStackFromTheBaseToTheScaleTop) {
   // the top of the bytes chart (y 88) and the first at 288 - 300/400 * 200.
   const std::string svg =
       svg_of(chart_of(1, {{"A", false, 1, 300}, {"B", false, 1, 100}}, {300, 100}));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(
-      svg, m, std::regex("id=\"bytes-0\"[^>]* d=\"M110.0 288.0 M([0-9.]+) 288.0V138.0H")));
-  ASSERT_TRUE(std::regex_search(
-      svg, m, std::regex("id=\"bytes-1\"[^>]* d=\"M110.0 288.0 M([0-9.]+) 138.0V88.0H")));
+  EXPECT_NE(element(svg, "bytes-0").find(" d=\"M110.0 288.0 M192.0 288.0V138.0H848.0V288.0Z\""),
+            std::string::npos)
+      << element(svg, "bytes-0");
+  EXPECT_NE(element(svg, "bytes-1").find(" d=\"M110.0 288.0 M192.0 138.0V88.0H848.0V138.0Z\""),
+            std::string::npos)
+      << element(svg, "bytes-1");
 }
 
 TEST(Svg, DateLabelsStayReadableFrom10To500Periods) {
@@ -97,12 +110,9 @@ TEST(Svg, DateLabelsStayReadableFrom10To500Periods) {
     const std::size_t labels = count(svg, "text-anchor=\"middle\" font-size=\"11\"");
     EXPECT_GE(labels, std::min<std::size_t>(periods, 6)) << periods;
     EXPECT_LE(labels, 11u) << periods;
-    // One bar per period and chart.
-    const std::regex bar(" M[0-9]");
-    EXPECT_EQ(static_cast<std::size_t>(
-                  std::distance(std::sregex_iterator(svg.begin(), svg.end(), bar), {})),
-              2 * periods)
-        << periods;
+    // One bar per period and chart: a closed rectangle in its series' path.
+    EXPECT_EQ(count(element(svg, "bytes-0"), "Z"), periods);
+    EXPECT_EQ(count(element(svg, "files-0"), "Z"), periods);
   }
 }
 

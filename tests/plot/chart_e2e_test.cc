@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <regex>
 
 #include "tests/plot/fixture.h"
 #include "tests/plot/plot_run.h"
@@ -91,13 +90,20 @@ TEST(Chart, RendersInABrowser) {
   sample.env["ORVEN"] = examples_dir();
   ASSERT_EQ(run_plot(dir.path(), {"/T14", "/Ochart.svg"}, sample).status, 0);
   const std::string svg = read_file(dir.file("chart.svg"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(svg, m, std::regex("width=\"(\\d+)\" height=\"(\\d+)\"")));
-  const std::uint32_t width = static_cast<std::uint32_t>(std::stoul(m[1]));
-  const std::uint32_t height = static_cast<std::uint32_t>(std::stoul(m[2]));
+  // The root's width="960" height="..." (std::regex trips GCC 12's warnings).
+  const auto size_of = [&](const std::string& name) -> std::string {
+    const std::size_t at = svg.find(" " + name + "=\"", svg.find("<svg"));
+    if (at == std::string::npos) return "0";
+    const std::size_t start = at + name.size() + 3;
+    return svg.substr(start, svg.find('"', start) - start);
+  };
+  const std::string width_text = size_of("width"), height_text = size_of("height");
+  const auto width = static_cast<std::uint32_t>(std::stoul(width_text));
+  const auto height = static_cast<std::uint32_t>(std::stoul(height_text));
+  ASSERT_GT(width * height, 0u);
   // A blank page of the same size, to tell a drawing from nothing.
   write_file(dir.file("blank.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                                        std::string(m[1]) + "\" height=\"" + std::string(m[2]) +
+                                        width_text + "\" height=\"" + height_text +
                                         "\"><rect width=\"100%\" height=\"100%\" "
                                         "fill=\"#FFFFFF\"/></svg>\n");
 

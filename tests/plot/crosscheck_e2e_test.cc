@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <regex>
 #include <sstream>
 
 #include "tests/plot/plot_run.h"
@@ -69,27 +68,35 @@ std::uint64_t number(std::string text) {
   return std::stoull(text);
 }
 
+// The pieces of line between the separators.
+std::vector<std::string> split(const std::string& line, char separator) {
+  std::vector<std::string> pieces;
+  std::istringstream in(line);
+  for (std::string piece; std::getline(in, piece, separator);) pieces.push_back(piece);
+  return pieces;
+}
+
 // The periods of a brief /T report, in order. The analyser gives each record
 // dated the day after today a period of no days of its own; orvenplt keeps
 // those alike periods as one, so the analyser's are summed here.
 std::vector<PeriodTotals> analyser_periods(const std::string& report) {
-  const std::regex period("Time period: (\\S+ - \\S+)");
-  const std::regex totals("(\\d+) (?:file areas|uplinks), (\\d+) files, ([0-9,]+) bytes\\.");
+  const std::string period = "Time period: ";
   std::vector<PeriodTotals> out;
   std::istringstream in(report);
   std::string range;
   for (std::string line; std::getline(in, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, period)) range = m[1];
-    if (!std::regex_search(line, m, totals)) continue;
+    if (line.rfind(period, 0) == 0) range = line.substr(period.size());
+    // "3 file areas, 4 files, 852,100 bytes." or "3 uplinks, ..."
+    const std::vector<std::string> words = split(line, ' ');
+    if (words.size() < 6 || words.back() != "bytes.") continue;
     if (!out.empty() && out.back().range == range) {
       out.back().merged = true;
     } else {
       out.push_back({range});
     }
-    out.back().groups += number(m[1]);
-    out.back().files += number(m[2]);
-    out.back().bytes += number(m[3]);
+    out.back().groups += number(words[0]);
+    out.back().files += number(words[words.size() - 4]);
+    out.back().bytes += number(words[words.size() - 2]);
   }
   return out;
 }
@@ -109,16 +116,19 @@ std::vector<PeriodTotals> csv_periods(const std::string& csv) {
   EXPECT_EQ(line, "period_start,period_end,group,files,bytes\r");
   while (std::getline(in, line)) {
     // No group of this fixture needs quotes: five plain fields.
-    std::smatch m;
-    EXPECT_TRUE(
-        std::regex_match(line, m, std::regex("([-0-9]+),([-0-9]+),([^,\"]+),(\\d+),(\\d+)\r")))
-        << line;
-    const std::string range = analyser_date(m[1]) + " - " + analyser_date(m[2]);
+    EXPECT_EQ(line.back(), '\r') << line;
+    line.pop_back();
+    const std::vector<std::string> fields = split(line, ',');
+    if (fields.size() != 5) {
+      ADD_FAILURE() << line;
+      continue;
+    }
+    const std::string range = analyser_date(fields[0]) + " - " + analyser_date(fields[1]);
     if (out.empty() || out.back().range != range) out.push_back({range});
-    const std::uint64_t files = std::stoull(m[4]);
+    const std::uint64_t files = std::stoull(fields[3]);
     out.back().groups += files != 0 ? 1 : 0;
     out.back().files += files;
-    out.back().bytes += std::stoull(m[5]);
+    out.back().bytes += std::stoull(fields[4]);
   }
   std::erase_if(out, [](const PeriodTotals& p) { return p.files == 0; });
   return out;

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "tests/plot/fixture.h"
 #include "tests/plot/plot_run.h"
@@ -73,10 +72,13 @@ TEST(PlotSearch, TheAnalysersOrderAndMessages) {
     options.env["ORVEN"] = orven;
     const RunResult r = run_plot(dir.path(), {"/Ctable.csv"}, options);
     EXPECT_EQ(r.status, 0) << r.err;
-    // The group of the one row: the tag of the one record.
-    std::smatch m;
+    // The group of the one row, the second line: the tag of the one record.
     const std::string table = read_file(dir.file("table.csv"));
-    return std::regex_search(table, m, std::regex("17,([A-Z_]+),1,1000\r\n$")) ? m[1].str() : table;
+    const std::string row = "1997-08-17,1997-08-17,";
+    const std::size_t at = table.find(row);
+    if (at == std::string::npos) return table;
+    const std::size_t start = at + row.size();
+    return table.substr(start, table.find(',', start) - start);
   };
   EXPECT_EQ(charted("data"), "FROM_ORVEN");
   EXPECT_EQ(charted(std::nullopt), "FROM_CURRENT");
