@@ -1,15 +1,19 @@
 // The groups of a run, numbered in the order of their first selected
 // record: area tags (upper-cased, compared byte for byte up to the NUL, as
 // the analyser's tables compare them) or uplink addresses (all four numbers).
-// A lookup of a known group allocates nothing.
+//
+// Every record looks its group up, so the index is a flat open-addressing
+// table of (hash, id) pairs beside the groups' own keys, and a tag's key is
+// the tag zero-padded to the field's 40 bytes, taken from the field in five
+// words: a lookup of a known group costs five word operations for the hash
+// and, mostly, one comparison of five words, and allocates nothing.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "common/stat_rec.h"
@@ -20,8 +24,10 @@ using group_id = std::uint32_t;
 
 class GroupIndex {
  public:
-  // The id of the tag; a new one at its first appearance.
-  group_id area(std::string_view tag);
+  // The id of the tag field[0] to field[length - 1] (length at most
+  // AREATAG_SIZE); a new one at its first appearance. The whole field is
+  // read, in words: the bytes behind the tag do not count.
+  group_id area(const std::array<char, AREATAG_SIZE>& field, std::size_t length);
   group_id uplink(node_addr addr);
 
   std::size_t size() const { return names_.size(); }
@@ -31,19 +37,22 @@ class GroupIndex {
   std::vector<std::string> take_names() { return std::move(names_); }
 
  private:
-  // Lets the map find a std::string key from a string_view.
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>()(text);
-    }
+  struct Slot {
+    std::uint32_t hash = 0;
+    group_id id_plus_one = 0;  // 0: empty
   };
 
-  group_id add(std::string name);
+  // The id in the slot of hash for which same(id) holds, else a new id made
+  // by make() and placed there.
+  template <class Same, class Make>
+  group_id find_or_add(std::uint32_t hash, Same same, Make make);
+  void grow();
 
-  std::unordered_map<std::string, group_id, TextHash, std::equal_to<>> areas_;
-  std::unordered_map<std::uint64_t, group_id> uplinks_;
+  std::vector<Slot> slots_;  // a power of two, at most half full
   std::vector<std::string> names_;
+  using TagKey = std::array<std::uint64_t, AREATAG_SIZE / 8>;
+  std::vector<TagKey> area_keys_;           // by id, for area groups
+  std::vector<std::uint64_t> uplink_keys_;  // by id, for uplink groups
 };
 
 }  // namespace orven

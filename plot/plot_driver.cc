@@ -65,6 +65,15 @@ bool is_stat_file(Env& env, const std::string& name, ReadableFile& stat_file) {
   return !identity || info->identity == *identity;  // when in doubt, keep the data safe
 }
 
+// True when the temporaries of a and b (a finished, b not yet opened) are
+// one file: the second would cut the first.
+bool same_temporary(Env& env, const AtomicFile& a, const AtomicFile& b) {
+  if (a.temporary().empty()) return false;
+  Result<FileInfo> first = env.stat(a.temporary());
+  Result<FileInfo> second = env.stat(b.target() + TEMPORARY_SUFFIX);
+  return first && second && first->identity == second->identity;
+}
+
 // The outputs are written in full, then put in place one after the other,
 // so that a failed write leaves every target as it was.
 int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart,
@@ -79,6 +88,10 @@ int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart
     const std::string temporary = file.target() + TEMPORARY_SUFFIX;
     if (is_stat_file(env, file.target(), stat_file) || is_stat_file(env, temporary, stat_file)) {
       say(env, "Fatal : " + file.target() + " is the statistics file");
+      return PLOT_FAILED;
+    }
+    if (k > 0 && same_temporary(env, *outputs[0], file)) {
+      say(env, "Fatal : the chart and the table would be one file: " + file.target());
       return PLOT_FAILED;
     }
     Status status = file.open();

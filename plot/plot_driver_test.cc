@@ -89,6 +89,10 @@ TEST(PlotDriver, Failures) {
        {"/CORVEN.STA"},
        [](MemoryFiles&) {},
        "Fatal : ORVEN.STA is the statistics file\n"},
+      {"the chart and the table one file",
+       {"/Corven.svg"},
+       [](MemoryFiles&) {},
+       "Fatal : the chart and the table would be one file: orven.svg\n"},
   };
   for (const auto& c : cases) {
     MemoryFiles fs = two_weeks();

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "analyser/field_words.h"
 #include "analyser/text.h"
 
 namespace orven {
-
 TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today)
     : settings_(std::move(settings)),
       tomorrow_(date_plus_days(today, 1)),
@@ -44,14 +44,14 @@ void TrafficAccumulator::add(stat_rec& rec) {
       !matches_any(settings_.uplink_masks, format_addr(rec.uplink))) {
     return;
   }
-  upper_case_areatag(rec);
-  if (settings_.area_masks.mask_count != 0 &&
-      !matches_any(settings_.area_masks, areatag_text(rec))) {
-    return;
-  }
+  // upper_case_areatag and areatag_text a word at a time, as the analyser
+  // does them for every record.
+  upper_case_tag(rec);
+  const std::string_view tag = fast_field_text(rec.areatag.data(), AREATAG_SIZE);
+  if (settings_.area_masks.mask_count != 0 && !matches_any(settings_.area_masks, tag)) return;
   if (day < start_day_) return;
 
-  const group_id group = settings_.group_by == GroupBy::area ? groups_.area(areatag_text(rec))
+  const group_id group = settings_.group_by == GroupBy::area ? groups_.area(rec.areatag, tag.size())
                                                              : groups_.uplink(rec.uplink);
   count(group, rec.size);
 }
