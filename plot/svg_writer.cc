@@ -1,8 +1,10 @@
 #include "plot/svg_writer.h"
 
+#include <algorithm>
 #include <array>
-#include <numeric>
+#include <cassert>
 #include <string_view>
+#include <vector>
 
 #include "analyser/text.h"
 #include "common/day_calendar.h"
@@ -40,6 +42,18 @@ constexpr double DATE_LABEL_WIDTH = 76;  // "28 Aug 1997" and some room
 constexpr double GAP_FROM = 4;           // periods narrower than this get no gap
 constexpr std::uint64_t VALUE_STEPS = 4;
 
+// Each piece of the file is built in place in the stream's buffer, which
+// has ReportStream::LINE_ROOM characters free from begin_line() on. Every
+// piece here stays well under that (the longest is a legend name: 40 tag
+// bytes of up to 6 characters each, and its markup).
+constexpr std::size_t PIECE_MAX = 400;
+static_assert(PIECE_MAX <= ReportStream::LINE_ROOM);
+
+void end_piece(ReportStream& out, const char* start, char* end) {
+  assert(static_cast<std::size_t>(end - start) <= PIECE_MAX);
+  out.end_line(end);
+}
+
 std::string_view colour_of(const Series& series, std::size_t index) {
   return series.other ? OTHER_COLOUR : PALETTE[index % PALETTE.size()];
 }
@@ -73,7 +87,8 @@ char* close_text(char* p) {
 }
 
 void line(ReportStream& out, double x1, double y1, double x2, double y2, std::string_view colour) {
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+  char* p = start;
   p = write_text(p, "<line x1=\"");
   p = write_coord(p, x1);
   p = write_text(p, "\" y1=\"");
@@ -85,7 +100,7 @@ void line(ReportStream& out, double x1, double y1, double x2, double y2, std::st
   p = write_text(p, "\" stroke=\"");
   p = write_text(p, colour);
   p = write_text(p, "\"/>\n");
-  out.end_line(p);
+  end_piece(out, start, p);
 }
 
 // "Orven traffic by area, 1 Aug 1997 – 17 Aug 1997"
@@ -102,7 +117,8 @@ char* write_title_text(char* p, const ChartData& chart, const ChartInfo& info) {
 }
 
 void header(ReportStream& out, const ChartData& chart, const ChartInfo& info, int height) {
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+  char* p = start;
   p = write_text(p,
                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                  "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
@@ -113,13 +129,18 @@ void header(ReportStream& out, const ChartData& chart, const ChartInfo& info, in
   p = put_int(p, WIDTH);
   *p++ = ' ';
   p = put_int(p, static_cast<std::uint64_t>(height));
-  p = write_text(p, "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n<title>");
+  p = write_text(p, "\" font-family=\"sans-serif\" font-size=\"12\" fill=\"#222222\">\n");
+  end_piece(out, start, p);
+  p = start = out.begin_line();
+  p = write_text(p, "<title>");
   p = write_title_text(p, chart, info);
   p = write_text(p, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n");
+  end_piece(out, start, p);
+  p = start = out.begin_line();
   p = open_text(p, 20, TITLE_Y, " font-size=\"16\" font-weight=\"bold\"");
   p = write_title_text(p, chart, info);
   p = close_text(p);
-  out.end_line(p);
+  end_piece(out, start, p);
 }
 
 // "3 periods of 7 days; 12 files, 13,309,442 bytes"
@@ -129,7 +150,8 @@ void subtitle(ReportStream& out, const ChartData& chart, const ChartInfo& info) 
     files += s.files;
     bytes += s.bytes;
   }
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+  char* p = start;
   p = open_text(p, 20, SUBTITLE_Y, " fill=\"#555555\"");
   p = put_int(p, chart.periods.size());
   p = write_text(p, chart.periods.size() == 1 ? " period of " : " periods of ");
@@ -140,7 +162,7 @@ void subtitle(ReportStream& out, const ChartData& chart, const ChartInfo& info) 
   p = write_thousands(p, bytes);
   p = write_text(p, " bytes");
   p = close_text(p);
-  out.end_line(p);
+  end_piece(out, start, p);
 }
 
 struct Panel {
@@ -169,19 +191,21 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
   const double base = panel.top + panel.height;
   const double per_unit = panel.height / static_cast<double>(scale.top);
 
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+
+  char* p = start;
   p = open_text(p, LEFT, panel.top - 10, " font-weight=\"bold\"");
   p = write_text(p, panel.label);
   p = close_text(p);
-  out.end_line(p);
+  end_piece(out, start, p);
   for (std::uint64_t v = 0; v <= scale.top; v += scale.step) {
     const double y = base - static_cast<double>(v) * per_unit;
     if (v != 0) line(out, LEFT, y, LEFT + PLOT_WIDTH, y, "#DDDDDD");
-    p = out.begin_line();
+    p = start = out.begin_line();
     p = open_text(p, LEFT - 8, y + 4, " text-anchor=\"end\" font-size=\"11\" fill=\"#555555\"");
     p = write_thousands(p, v);
     p = close_text(p);
-    out.end_line(p);
+    end_piece(out, start, p);
     if (scale.top - v < scale.step) break;  // no overflow past the top
   }
 
@@ -189,7 +213,7 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
   const double gap = slot >= GAP_FROM ? slot * 0.2 : 0;
   std::fill(stacked.begin(), stacked.end(), 0);
   for (std::size_t s = 0; s < chart.series.size(); ++s) {
-    p = out.begin_line();
+    p = start = out.begin_line();
     p = write_text(p, "<path class=\"series\" id=\"");
     p = write_text(p, panel.name);
     *p++ = '-';
@@ -200,7 +224,7 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
     p = write_coord(p, LEFT);
     *p++ = ' ';
     p = write_coord(p, base);
-    out.end_line(p);
+    end_piece(out, start, p);
     for (std::size_t k = 0; k < periods; ++k) {
       const std::uint64_t value = value_at(chart, panel, k, s);
       if (value == 0) continue;
@@ -208,7 +232,7 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
       const double y0 = base - static_cast<double>(stacked[k]) * per_unit;
       stacked[k] += value;
       const double y1 = base - static_cast<double>(stacked[k]) * per_unit;
-      p = out.begin_line();
+      p = start = out.begin_line();
       p = write_text(p, " M");
       p = write_coord(p, x);
       *p++ = ' ';
@@ -220,7 +244,7 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
       *p++ = 'V';
       p = write_coord(p, y0);
       *p++ = 'Z';
-      out.end_line(p);
+      end_piece(out, start, p);
     }
     out.put("\"/>\n");
   }
@@ -236,17 +260,19 @@ void date_labels(ReportStream& out, const ChartData& chart) {
   for (std::size_t k = 0; k < periods; k += every) {
     const double x = LEFT + static_cast<double>(k) * slot;
     line(out, x, base, x, base + 5, "#555555");
-    char* p = out.begin_line();
+    char* start = out.begin_line();
+    char* p = start;
     p = open_text(p, x, DATES_Y, " text-anchor=\"middle\" font-size=\"11\"");
     p = write_long_date(p, chart.periods[k].start);
     p = close_text(p);
-    out.end_line(p);
+    end_piece(out, start, p);
   }
 }
 
 void legend_row(ReportStream& out, double y, std::string_view colour, std::string_view name,
                 std::uint64_t files, std::uint64_t bytes, std::string_view style) {
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+  char* p = start;
   p = write_text(p, "<g class=\"legend\"><rect x=\"");
   p = write_coord(p, LEFT);
   p = write_text(p, "\" y=\"");
@@ -254,20 +280,25 @@ void legend_row(ReportStream& out, double y, std::string_view colour, std::strin
   p = write_text(p, "\" width=\"12\" height=\"12\" fill=\"");
   p = write_text(p, colour);
   p = write_text(p, "\"/>");
+  end_piece(out, start, p);
+  p = start = out.begin_line();
   p = open_text(p, NAME_X, y, style);
   p = write_xml_text(p, name);
   p = write_text(p, "</text>");
+  end_piece(out, start, p);
+  p = start = out.begin_line();
   p = open_text(p, FILES_X, y, " text-anchor=\"end\"");
   p = write_thousands(p, files);
   p = write_text(p, "</text>");
   p = open_text(p, BYTES_X, y, " text-anchor=\"end\"");
   p = write_thousands(p, bytes);
   p = write_text(p, "</text></g>\n");
-  out.end_line(p);
+  end_piece(out, start, p);
 }
 
 void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+  char* p = start;
   constexpr std::string_view HEAD = " font-weight=\"bold\" fill=\"#555555\"";
   p = open_text(p, NAME_X, LEGEND_Y, HEAD);
   p = write_text(p, group_word(info.group_by));
@@ -278,7 +309,7 @@ void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
   p = open_text(p, BYTES_X, LEGEND_Y, " text-anchor=\"end\" font-weight=\"bold\" fill=\"#555555\"");
   p = write_text(p, "bytes");
   p = close_text(p);
-  out.end_line(p);
+  end_piece(out, start, p);
 
   std::uint64_t files = 0, bytes = 0;
   double y = LEGEND_Y + ROW_HEIGHT;
@@ -289,7 +320,7 @@ void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
     files += series.files;
     bytes += series.bytes;
   }
-  p = out.begin_line();
+  p = start = out.begin_line();
   p = open_text(p, NAME_X, y, " font-weight=\"bold\"");
   p = write_text(p, "total");
   p = write_text(p, "</text>");
@@ -299,17 +330,18 @@ void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
   p = open_text(p, BYTES_X, y, " text-anchor=\"end\" font-weight=\"bold\"");
   p = write_thousands(p, bytes);
   p = close_text(p);
-  out.end_line(p);
+  end_piece(out, start, p);
 }
 
 void no_traffic(ReportStream& out, const ChartData& chart) {
-  char* p = out.begin_line();
+  char* start = out.begin_line();
+  char* p = start;
   p = open_text(p, WIDTH / 2.0, 110, " text-anchor=\"middle\" font-size=\"14\"");
   p = write_text(p, chart.periods.empty()
                         ? "No traffic: the statistics file holds no records."
                         : "No traffic: no record matches the masks and the time period.");
   p = close_text(p);
-  out.end_line(p);
+  end_piece(out, start, p);
 }
 
 }  // namespace

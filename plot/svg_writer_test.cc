@@ -116,6 +116,24 @@ TEST(Svg, DateLabelsStayReadableFrom10To500Periods) {
   }
 }
 
+TEST(Svg, TheLongestTextsFitTheirPieces) {
+  // A tag of 40 bytes above 127 (6 characters each), the largest numbers
+  // and dates: every piece stays within the stream's room (asserted).
+  constexpr std::uint64_t MAX = 18446744073709551615u;
+  ChartData c;
+  c.periods = {{{65535, 13, 65535}, {1, 1, 2100}}};
+  c.series = {{std::string(AREATAG_SIZE, '\xFF'), false, MAX, MAX},
+              {std::string(AREATAG_SIZE, '&'), true, MAX, MAX}};
+  c.files = {MAX, MAX};
+  c.bytes = {MAX, MAX};
+  const std::string svg = svg_of(c);
+  expect_standalone(svg);
+  std::string name;
+  for (std::size_t k = 0; k < AREATAG_SIZE; ++k) name += "&#255;";
+  EXPECT_NE(svg.find(">" + name + "</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">18,446,744,073,709,551,615</text>"), std::string::npos);
+}
+
 TEST(Svg, NoSeriesGiveAChartThatSaysSo) {
   ChartData none;
   const std::string empty = svg_of(none);

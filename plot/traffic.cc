@@ -7,6 +7,7 @@
 #include "analyser/text.h"
 
 namespace orven {
+
 TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today)
     : settings_(std::move(settings)),
       tomorrow_(date_plus_days(today, 1)),
