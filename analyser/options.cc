@@ -20,17 +20,6 @@ std::int32_t setting_number(const RunState& state, std::string_view text, bool& 
   return to_setting_width(state.profile, read_number(text, has_digits));
 }
 
-// Adds every non-empty comma-separated piece of masks to list.
-void add_masks(MaskInfo& list, std::string_view masks) {
-  while (!masks.empty()) {
-    const std::size_t comma = masks.find(',');
-    const std::string_view piece = masks.substr(0, comma);
-    if (!piece.empty()) add_mask(list, piece);
-    if (comma == std::string_view::npos) break;
-    masks.remove_prefix(comma + 1);
-  }
-}
-
 void parse_sort(Settings& settings, std::string_view value) {
   if (!value.empty()) {
     switch (upper(value[0])) {

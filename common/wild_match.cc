@@ -50,6 +50,16 @@ void add_mask(MaskInfo& list, std::string_view mask) {
   ++list.mask_count;
 }
 
+void add_masks(MaskInfo& list, std::string_view comma_separated) {
+  while (!comma_separated.empty()) {
+    const std::size_t comma = comma_separated.find(',');
+    const std::string_view piece = comma_separated.substr(0, comma);
+    if (!piece.empty()) add_mask(list, piece);
+    if (comma == std::string_view::npos) break;
+    comma_separated.remove_prefix(comma + 1);
+  }
+}
+
 bool matches_any(const MaskInfo& list, std::string_view text) {
   for (std::size_t k = 0; k < list.mask_count; ++k) {
     if (wild_match(list.masks[k], text) == 0) return true;

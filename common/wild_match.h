@@ -34,6 +34,10 @@ struct MaskInfo {
 // does nothing when the list is full.
 void add_mask(MaskInfo& list, std::string_view mask);
 
+// Adds every piece of a comma-separated list of masks with add_mask();
+// empty pieces (",,", a leading or trailing comma) are dropped.
+void add_masks(MaskInfo& list, std::string_view comma_separated);
+
 // True when some mask of the list matches text; false for an empty list.
 bool matches_any(const MaskInfo& list, std::string_view text);
 

@@ -87,6 +87,16 @@ TEST(MaskInfo, AddUpperCasesAndKeepsOrder) {
   EXPECT_EQ(list.masks[1], "\xe4X*");
 }
 
+TEST(MaskInfo, CommaSeparatedListsDropEmptyPieces) {
+  MaskInfo list;
+  add_masks(list, ",net*,,*.loc,");
+  ASSERT_EQ(list.mask_count, 2u);
+  EXPECT_EQ(list.masks[0], "NET*");
+  EXPECT_EQ(list.masks[1], "*.LOC");
+  add_masks(list, "");
+  EXPECT_EQ(list.mask_count, 2u);
+}
+
 TEST(MaskInfo, TwentyFirstMaskIsIgnored) {
   MaskInfo list;
   for (int k = 0; k < 20; ++k) add_mask(list, "M" + std::to_string(k));

@@ -26,17 +26,6 @@ char upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Adds every non-empty comma-separated piece of masks to list.
-void add_masks(MaskInfo& list, std::string_view masks) {
-  while (!masks.empty()) {
-    const std::size_t comma = masks.find(',');
-    const std::string_view piece = masks.substr(0, comma);
-    if (!piece.empty()) add_mask(list, piece);
-    if (comma == std::string_view::npos) break;
-    masks.remove_prefix(comma + 1);
-  }
-}
-
 bool parse_period_days(PlotSettings& s, std::string_view value) {
   bool has_digits = false;
   const std::int32_t days = read_number(value, has_digits);
