@@ -80,8 +80,8 @@ int reversed(const sorted_by_xxx& a, const sorted_by_xxx& b) {
 
 // The entries of a table in the order to print: first appearance, or
 // sorted by compare (stable, so equal entries keep first appearance).
-template <class Entry, class Compare>
-std::vector<Entry*> in_order(std::vector<Entry>& entries, Compare compare, bool sort) {
+template <class Entry>
+std::vector<Entry*> in_order(std::vector<Entry>& entries, entry_compare compare, bool sort) {
   std::vector<Entry*> order;
   order.reserve(entries.size());
   for (Entry& e : entries) order.push_back(&e);
@@ -90,6 +90,11 @@ std::vector<Entry*> in_order(std::vector<Entry>& entries, Compare compare, bool 
                      [&](const Entry* a, const Entry* b) { return compare(*a, *b) < 0; });
   }
   return order;
+}
+
+// The position of e in entries, where the table keeps its files too.
+std::size_t position_of(const std::vector<sorted_by_area>& entries, const sorted_by_area* e) {
+  return static_cast<std::size_t>(e - entries.data());
 }
 
 std::string_view name_text(const std::array<char, FILE_NAME_SIZE>& name) {
@@ -129,14 +134,14 @@ void print_listing_total(ReportStream& out, const sorted_by_xxx& e, std::size_t 
   out.end_line(p);
 }
 
-void print_area_listing(ReportStream& out, sorted_by_area& e) {
+void print_area_listing(ReportStream& out, const sorted_by_area& e, area_files& kept) {
   out.put("Area: ");
   out.put(trim_right(e.tag_text()));
   out.put("\n Received       Uplink         File                    Size\n");
   out.rule(62);
-  while (!e.files.empty()) {
+  while (!kept.files.empty()) {
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const file_rec_node& f = e.files.take_oldest();
+    const file_rec_node& f = kept.files.take_oldest();
     char* p = out.begin_line();
     p = write_date(p, f.received);
     p = write_blanks(p, 2);
@@ -199,17 +204,23 @@ void print_totals_closing(ReportStream& out, std::size_t rule, std::size_t group
 void print_no_traffic(RunState& state) {
   ReportStream& out = state.out_stream;
   const Settings& s = state.settings;
-  std::vector<sorted_by_area>& entries = state.area_table.entries();
+  AreaTable& table = state.area_table;
+  std::vector<sorted_by_area>& entries = table.entries();
   std::vector<sorted_by_area*> order;
   if (s.sort_key != 0) {
     order = in_order(entries, comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key], true);
   } else {
-    order = in_order(entries, compare_last_file, true);
+    order = in_order(entries, equal, false);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](const sorted_by_area* a, const sorted_by_area* b) {
+                       return compare_last_file(table.files_of(position_of(entries, a)),
+                                                table.files_of(position_of(entries, b))) < 0;
+                     });
   }
   out.put("    Area                                  Last File             Date\n");
   out.rule(73);
   for (const sorted_by_area* e : order) {
-    const file_rec_node& last = e->last_file;
+    const file_rec_node& last = table.files_of(position_of(entries, e)).last_file;
     const std::int16_t age = days_between(state.today, last.received);
     if (age > s.idle_days) {
       char* p = out.begin_line();
@@ -248,7 +259,8 @@ void print_areas(RunState& state) {
   std::uint64_t bytes = 0;
   for (sorted_by_area* e : order) {
     if (!totals) {
-      print_area_listing(out, *e);
+      print_area_listing(out, *e,
+                         state.area_table.files_of(position_of(state.area_table.entries(), e)));
     } else if (s.brief == 0) {
       // "%-40s   %5u    %10s\n", the tag as stored
       char* p = out.begin_line();
@@ -321,7 +333,7 @@ const entry_compare comparators[2][2][5] = {
     },
 };
 
-int compare_last_file(const sorted_by_area& a, const sorted_by_area& b) {
+int compare_last_file(const area_files& a, const area_files& b) {
   const rec_date x = a.last_file.received;
   const rec_date y = b.last_file.received;
   if (date_before(x, y)) return -1;

@@ -22,7 +22,7 @@ extern const entry_compare comparators[2][2][5];
 
 // The order of the no-traffic report without a sort key: the area whose
 // last file is dated earlier comes first.
-int compare_last_file(const sorted_by_area& a, const sorted_by_area& b);
+int compare_last_file(const area_files& a, const area_files& b);
 
 // Prints the report of the tables to the report stream, sorted as set, and
 // empties both tables. Prints nothing when both are empty.

@@ -17,9 +17,10 @@ std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
-// The key words of the record's tag: its text, NULs after it. The words
-// are mixed independently, so the multiplications do not wait on each other.
-area_key key_of(const stat_rec& rec) {
+// The key words of the record's tag (its text, NULs after it) and their
+// hash. The words are mixed independently, so the multiplications do not
+// wait on each other.
+area_key key_of(const stat_rec& rec, std::uint32_t& hash) {
   constexpr std::uint64_t factors[AREATAG_WORDS] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
                                                     0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
                                                     0xff51afd7ed558ccdULL};
@@ -30,7 +31,7 @@ area_key key_of(const stat_rec& rec) {
     key.words[w] = areatag_word(rec, w) & text_lanes(length, w);
     h += (key.words[w] ^ (key.words[w] >> 29)) * factors[w];
   }
-  key.hash = static_cast<std::uint32_t>(mix(h) >> 32);
+  hash = static_cast<std::uint32_t>(mix(h) >> 32);
   return key;
 }
 
@@ -55,17 +56,18 @@ void keep_room(std::vector<Entry>& entries) {
 }  // namespace
 
 void AreaTable::add(const stat_rec& rec, Keep keep) {
-  const area_key key = key_of(rec);
-  const std::uint32_t hash = key.hash;
+  std::uint32_t hash;
+  const area_key key = key_of(rec, hash);
   std::size_t at = index_.find(hash, [&](std::size_t p) { return entries_[p].key.same(key); });
   if (at == HashIndex::NOT_FOUND) {
     at = entries_.size();
-    sorted_by_area& entry = entries_.emplace_back();
-    entry.key = key;
+    entries_.emplace_back().key = key;
     try {
+      files_.emplace_back();
       index_.insert(hash, at);
     } catch (...) {
-      entries_.pop_back();
+      entries_.resize(at);
+      files_.resize(at);
       throw;
     }
   }
@@ -76,10 +78,11 @@ void AreaTable::add(const stat_rec& rec, Keep keep) {
     file.received = rec.received;
     file.size = rec.size;
     file.file_name = rec.file_name;
+    area_files& kept = files_[at];
     if (keep == Keep::every_file) {
-      entry.files.put(arena_, file);
+      kept.files.put(arena_, file);
     } else {
-      entry.last_file = file;
+      kept.last_file = file;
     }
   }
   entry.count += 1;
@@ -88,6 +91,7 @@ void AreaTable::add(const stat_rec& rec, Keep keep) {
 
 void AreaTable::clear() {
   keep_room(entries_);
+  keep_room(files_);
   index_.clear();
   arena_.clear();
 }

@@ -44,12 +44,11 @@ struct file_rec_area {
 };
 
 // The key of an area: the upper-cased tag's text followed by NULs to the
-// field's width (a tag of 40 characters has none), as whole words, and its
-// hash.
+// field's width (a tag of 40 characters has none), as whole words. Its hash
+// lives in the index slot that leads to the entry.
 inline constexpr std::size_t AREA_KEY_WORDS = AREATAG_SIZE / 8;
 struct area_key {
   std::uint64_t words[AREA_KEY_WORDS] = {};
-  std::uint32_t hash = 0;
 
   bool same(const area_key& other) const {
     for (std::size_t w = 0; w < AREA_KEY_WORDS; ++w) {
@@ -62,17 +61,24 @@ struct area_key {
   }
 };
 
-// An entry keeps its key right behind the counts: a record's lookup and
-// count touch the same bytes of memory.
-struct sorted_by_area : sorted_by_xxx {
+// The part of an area entry that every record's lookup and count touch: the
+// counts and the key, in one cache line of their own, so that the entries
+// of a few thousand areas stay in the core's cache beside the read block.
+struct alignas(64) sorted_by_area : sorted_by_xxx {
   area_key key;  // the area tag, upper-cased
+
+  std::string_view tag_text() const { return key.text(); }
+};
+static_assert(sizeof(sorted_by_area) == 64);
+
+// The rest of an area entry, kept at the same position in a vector of its
+// own: only the listings and the no-traffic report look at it.
+struct area_files {
   // The group's files, for the listings; empty in the other reports.
   file_queue<file_rec_node> files;
   // The group's last file in file order, for the no-traffic report, which
   // needs nothing else of the queue.
   file_rec_node last_file;
-
-  std::string_view tag_text() const { return key.text(); }
 };
 
 // What an area entry keeps of the files it counts.
@@ -98,11 +104,15 @@ class AreaTable {
   std::size_t count() const { return entries_.size(); }  // area_count
   std::vector<sorted_by_area>& entries() { return entries_; }
   const std::vector<sorted_by_area>& entries() const { return entries_; }
+  // The files kept for entries()[k].
+  area_files& files_of(std::size_t k) { return files_[k]; }
+  const area_files& files_of(std::size_t k) const { return files_[k]; }
   // Releases every entry with its queue.
   void clear();
 
  private:
   std::vector<sorted_by_area> entries_;
+  std::vector<area_files> files_;  // as many as entries_
   HashIndex index_;
   FileArena<file_rec_node> arena_;
 };

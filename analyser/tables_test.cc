@@ -29,16 +29,17 @@ TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
   table.add(make_record({1, 2, 3, 0}, {2, 3, 1997}, 200, "TWO", "B"), Keep::every_file);
   table.add(make_record({1, 2, 3, 4}, {3, 3, 1997}, 300, "THREE", "A"), Keep::every_file);
   ASSERT_EQ(tags_of(table), (std::vector<std::string>{"A", "B"}));
-  sorted_by_area& a = table.entries()[0];
+  const sorted_by_area& a = table.entries()[0];
   EXPECT_EQ(a.count, 2u);
   EXPECT_EQ(a.total, 400u);
-  EXPECT_EQ(a.files.newest().size, 300u);
-  EXPECT_EQ(a.files.take_oldest().size, 100u);
-  const file_rec_node& second = a.files.take_oldest();
+  file_queue<file_rec_node>& files = table.files_of(0).files;
+  EXPECT_EQ(files.newest().size, 300u);
+  EXPECT_EQ(files.take_oldest().size, 100u);
+  const file_rec_node& second = files.take_oldest();
   EXPECT_EQ(second.uplink, (node_addr{1, 2, 3, 4}));
   EXPECT_EQ(second.received, (rec_date{3, 3, 1997}));
   EXPECT_EQ(field_text(second.file_name.data(), FILE_NAME_SIZE), "THREE");
-  EXPECT_TRUE(a.files.empty());
+  EXPECT_TRUE(files.empty());
 }
 
 TEST(AreaTable, KeyIsTheTextUpToItsNul) {
@@ -75,7 +76,8 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
     ASSERT_EQ(e.tag_text(), "AREA" + std::to_string(k));
     EXPECT_EQ(e.count, counts[std::string(e.tag_text())]);
     EXPECT_EQ(e.total, e.count * static_cast<std::uint64_t>(k));
-    EXPECT_TRUE(e.files.empty()) << "no files kept in total statistics mode";
+    EXPECT_TRUE(table.files_of(static_cast<std::size_t>(k)).files.empty())
+        << "no files kept in total statistics mode";
   }
 }
 
@@ -86,17 +88,17 @@ TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
   const sorted_by_area& e = table.entries()[0];
   EXPECT_EQ(e.count, 70000u);
   EXPECT_EQ(e.total, 70000u * 4000000000ull);
-  EXPECT_EQ(e.files.size(), 3u);
+  EXPECT_EQ(table.files_of(0).files.size(), 3u);
 }
 
 TEST(AreaTable, LastFileOnlyForTheNoTrafficReport) {
   AreaTable table;
   table.add(make_record({}, {9, 3, 1997}, 1, "FIRST", "A"), Keep::last_file);
   table.add(make_record({}, {1, 3, 1997}, 2, "SECOND", "A"), Keep::last_file);
-  const sorted_by_area& e = table.entries()[0];
-  EXPECT_EQ(e.count, 2u);
-  EXPECT_TRUE(e.files.empty());
-  EXPECT_EQ(field_text(e.last_file.file_name.data(), FILE_NAME_SIZE), "SECOND")
+  EXPECT_EQ(table.entries()[0].count, 2u);
+  const area_files& kept = table.files_of(0);
+  EXPECT_TRUE(kept.files.empty());
+  EXPECT_EQ(field_text(kept.last_file.file_name.data(), FILE_NAME_SIZE), "SECOND")
       << "the last in file order, not the latest date";
 }
 
@@ -108,7 +110,7 @@ TEST(AreaTable, ClearStartsAfresh) {
   table.add(tagged("T5"), Keep::every_file);
   ASSERT_EQ(table.count(), 1u);
   EXPECT_EQ(table.entries()[0].count, 1u);
-  EXPECT_EQ(table.entries()[0].files.size(), 1u);
+  EXPECT_EQ(table.files_of(0).files.size(), 1u);
 }
 
 TEST(FileQueue, KeepsFileOrderAcrossChunks) {
@@ -119,12 +121,12 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
               Keep::every_file);
     table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "TWO"),
               Keep::every_file);
-    ASSERT_EQ(table.entries()[0].files.newest().size, static_cast<std::uint32_t>(k));
+    ASSERT_EQ(table.files_of(0).files.newest().size, static_cast<std::uint32_t>(k));
   }
-  for (sorted_by_area& e : table.entries()) {
-    for (int k = 0; k < n; ++k)
-      ASSERT_EQ(e.files.take_oldest().size, static_cast<std::uint32_t>(k));
-    EXPECT_TRUE(e.files.empty());
+  for (std::size_t e = 0; e < table.count(); ++e) {
+    file_queue<file_rec_node>& files = table.files_of(e).files;
+    for (int k = 0; k < n; ++k) ASSERT_EQ(files.take_oldest().size, static_cast<std::uint32_t>(k));
+    EXPECT_TRUE(files.empty());
   }
 }
 
