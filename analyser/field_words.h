@@ -75,8 +75,8 @@ inline std::uint64_t text_lanes(std::size_t length, std::size_t w) {
 }
 
 // Upper-cases the ASCII letters a to z of the tag in place, up to its NUL;
-// every other byte stays as it is.
-inline void upper_case_tag(stat_rec& rec) {
+// every other byte stays as it is. Returns the tag's length.
+inline std::size_t upper_case_tag(stat_rec& rec) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t high = 0x8080808080808080ULL;
   const std::size_t length = areatag_length(rec);
@@ -89,6 +89,7 @@ inline void upper_case_tag(stat_rec& rec) {
     const std::uint64_t upper = word ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
     std::memcpy(rec.areatag.data() + 8 * w, &upper, 8);
   }
+  return length;
 }
 
 }  // namespace orven

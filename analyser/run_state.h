@@ -33,11 +33,12 @@ struct RunState {
 
   // Day numbers of the dates that every record is compared with, and of
   // the last record's date (records come in date order, so most share it),
-  // taken again whenever a date changes (see selection.cc).
+  // taken again whenever a date changes (see selection.cc). A cache is
+  // keyed by the date's fields packed into one number (date_key()); the
+  // initial key matches no date.
   struct DayCache {
-    rec_date date;
+    std::uint64_t key = ~std::uint64_t{0};
     std::uint16_t day = 0;
-    bool valid = false;
   };
   DayCache start_day, end_day, tomorrow_day, received_day;
 

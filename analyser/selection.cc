@@ -14,27 +14,26 @@ bool is_unset(rec_date date) {
   return date.year == 0;
 }
 
+// The fields of a date packed into one number: two dates are equal when
+// their keys are.
+inline std::uint64_t date_key(rec_date date) {
+  return std::uint64_t{date.day} | std::uint64_t{date.month} << 16 | std::uint64_t{date.year} << 32;
+}
+
 // The day number of date, from the cache while the date stays the same.
 inline day_number day_of(RunState::DayCache& cache, rec_date date) {
-  if (!cache.valid || !(cache.date == date)) {
-    cache.date = date;
+  const std::uint64_t key = date_key(date);
+  if (cache.key != key) {
+    cache.key = key;
     cache.day = to_day_number(date);
-    cache.valid = true;
   }
   return cache.day;
 }
 
-}  // namespace
-
-rec_date period_end_for(const RunState& state, rec_date start) {
-  const rec_date end = date_plus_days(start, static_cast<std::uint16_t>(state.settings.total_days));
-  return date_before(state.today_plus_one, end) ? state.today_plus_one : end;
-}
-
-void process_record(RunState& state, stat_rec& rec) {
+// Sets what the first record leaves to be set: the start of the first
+// period (unless /P set it) and its end.
+void start_first_period(RunState& state, rec_date received) {
   Settings& settings = state.settings;
-  const rec_date received = rec.received;
-
   if (is_unset(state.period_start)) state.period_start = received;
   if (is_unset(state.period_end)) {
     if (settings.total_days != 0) {
@@ -45,14 +44,29 @@ void process_record(RunState& state, stat_rec& rec) {
       state.period_end = state.today_plus_one;
     }
   }
+}
+
+}  // namespace
+
+rec_date period_end_for(const RunState& state, rec_date start) {
+  const rec_date end = date_plus_days(start, static_cast<std::uint16_t>(state.settings.total_days));
+  return date_before(state.today_plus_one, end) ? state.today_plus_one : end;
+}
+
+void process_record(RunState& state, stat_rec& rec) {
+  const rec_date received = rec.received;
+  if (is_unset(state.period_start) || is_unset(state.period_end)) {
+    start_first_period(state, received);
+  }
 
   // A record at or past the end closes the period, but one dated after
   // today only when it falls on the end itself. The next period starts
   // where this one ended: one step per record, whatever the record's date.
   // (Earlier and later compare day numbers, equal compares the fields.)
   const day_number day = day_of(state.received_day, received);
-  if (received == state.period_end || (day > day_of(state.end_day, state.period_end) &&
-                                       day < day_of(state.tomorrow_day, state.today_plus_one))) {
+  if (date_key(received) == date_key(state.period_end) ||
+      (day > day_of(state.end_day, state.period_end) &&
+       day < day_of(state.tomorrow_day, state.today_plus_one))) {
     print_report(state);
     state.period_start = state.period_end;
     state.period_end = period_end_for(state, state.period_start);
@@ -62,25 +76,25 @@ void process_record(RunState& state, stat_rec& rec) {
       !matches_any(state.uplink_masks, format_addr(rec.uplink))) {
     return;
   }
-  upper_case_tag(rec);
+  const std::size_t tag_length = upper_case_tag(rec);
   if (state.area_masks.mask_count != 0 &&
-      !matches_any(state.area_masks, fast_field_text(rec.areatag.data(), AREATAG_SIZE))) {
+      !matches_any(state.area_masks, {rec.areatag.data(), tag_length})) {
     return;
   }
   if (day < day_of(state.start_day, state.period_start)) return;
 
-  switch (settings.report_mode) {
+  switch (state.settings.report_mode) {
     case 0:
       print_unsorted_line(state, rec);
       break;
     case 1:
-      add_to_areas(state, rec);
+      add_to_areas(state, rec, tag_length);
       break;
     case 2:
       add_to_uplinks(state, rec);
       break;
     case 3:
-      add_to_areas(state, rec);
+      add_to_areas(state, rec, tag_length);
       add_to_uplinks(state, rec);
       break;
     default:

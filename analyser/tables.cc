@@ -17,21 +17,21 @@ std::uint64_t mix(std::uint64_t h) {
   return h;
 }
 
-// The key words of the record's tag (its text, NULs after it) and their
-// hash. The words are mixed independently, so the multiplications do not
-// wait on each other.
-area_key key_of(const stat_rec& rec, std::uint32_t& hash) {
-  constexpr std::uint64_t factors[AREATAG_WORDS] = {0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL,
-                                                    0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
-                                                    0xff51afd7ed558ccdULL};
-  const std::size_t length = areatag_length(rec);
+// The key words of the record's tag of length bytes (its text, NULs after
+// it) and their hash. Every record pays for this, so it is kept short: one
+// multiplication per word, all independent of each other, and one to fold
+// their sum.
+area_key key_of(const stat_rec& rec, std::size_t length, std::uint32_t& hash) {
+  static constexpr std::uint64_t factors[AREATAG_WORDS] = {
+      0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
+      0xff51afd7ed558ccdULL};
   area_key key;
-  std::uint64_t h = length;
+  std::uint64_t h = 0;
   for (std::size_t w = 0; w < AREATAG_WORDS; ++w) {
     key.words[w] = areatag_word(rec, w) & text_lanes(length, w);
-    h += (key.words[w] ^ (key.words[w] >> 29)) * factors[w];
+    h += key.words[w] * factors[w];
   }
-  hash = static_cast<std::uint32_t>(mix(h) >> 32);
+  hash = static_cast<std::uint32_t>(((h ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ULL) >> 32);
   return key;
 }
 
@@ -56,8 +56,12 @@ void keep_room(std::vector<Entry>& entries) {
 }  // namespace
 
 void AreaTable::add(const stat_rec& rec, Keep keep) {
+  add(rec, keep, areatag_length(rec));
+}
+
+void AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
   std::uint32_t hash;
-  const area_key key = key_of(rec, hash);
+  const area_key key = key_of(rec, tag_length, hash);
   std::size_t at = index_.find(hash, [&](std::size_t p) { return entries_[p].key.same(key); });
   if (at == HashIndex::NOT_FOUND) {
     at = entries_.size();
@@ -131,10 +135,16 @@ void UplinkTable::clear() {
 }
 
 void add_to_areas(RunState& state, const stat_rec& rec) {
+  add_to_areas(state, rec, areatag_length(rec));
+}
+
+void add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length) {
   const Settings& s = state.settings;
-  state.area_table.add(rec, s.total_days != 0  ? Keep::nothing
-                            : s.idle_days != 0 ? Keep::last_file
-                                               : Keep::every_file);
+  state.area_table.add(rec,
+                       s.total_days != 0  ? Keep::nothing
+                       : s.idle_days != 0 ? Keep::last_file
+                                          : Keep::every_file,
+                       tag_length);
 }
 
 void add_to_uplinks(RunState& state, const stat_rec& rec) {

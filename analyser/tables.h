@@ -100,6 +100,8 @@ class AreaTable {
   // std::bad_alloc when memory runs out: an entry that could not be made is
   // not stored, and a file that could not be put is not counted.
   void add(const stat_rec& rec, Keep keep);
+  // The same for a record whose tag's length (areatag_length()) is known.
+  void add(const stat_rec& rec, Keep keep, std::size_t tag_length);
 
   std::size_t count() const { return entries_.size(); }  // area_count
   std::vector<sorted_by_area>& entries() { return entries_; }
@@ -135,6 +137,7 @@ class UplinkTable {
 
 // Counts a selected record in its area; the tag is upper-cased already.
 void add_to_areas(RunState& state, const stat_rec& rec);
+void add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length);
 // Counts a selected record in its uplink.
 void add_to_uplinks(RunState& state, const stat_rec& rec);
 // After a failure: releases both tables and closes a report file named
