@@ -52,8 +52,28 @@ inline std::string_view fast_field_text(const char* field, std::size_t width) {
   return {field, field_length(field, width)};
 }
 
+// Most tags are shorter than 16 characters, some shorter than 8: the first
+// two words are looked at together, without a branch that would have to
+// guess which of them holds the NUL.
 inline std::size_t areatag_length(const stat_rec& rec) {
-  return field_length(rec.areatag.data(), AREATAG_SIZE);
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    const std::uint64_t w0 = areatag_word(rec, 0);
+    const std::uint64_t w1 = areatag_word(rec, 1);
+    const std::uint64_t nul0 = (w0 - ones) & ~w0 & high;
+    const std::uint64_t nul1 = (w1 - ones) & ~w1 & high;
+    if ((nul0 | nul1) != 0) {
+      // Word 1's flags count only when word 0 has none; arithmetic, not a
+      // branch, picks them.
+      const std::uint64_t word0_clean = -static_cast<std::uint64_t>(nul0 == 0);
+      const std::uint64_t first = nul0 | (nul1 & word0_clean);
+      return ((word0_clean & 64) + static_cast<std::size_t>(std::countr_zero(first))) / 8;
+    }
+    return 16 + field_length(rec.areatag.data() + 16, AREATAG_SIZE - 16);
+  } else {
+    return field_length(rec.areatag.data(), AREATAG_SIZE);
+  }
 }
 
 namespace areatag_detail {
@@ -80,7 +100,10 @@ inline std::size_t upper_case_tag(stat_rec& rec) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t high = 0x8080808080808080ULL;
   const std::size_t length = areatag_length(rec);
-  for (std::size_t w = 0; w * 8 < length; ++w) {
+  // Two words for the common tags of up to 15 characters: a loop ending at
+  // the length would often guess its end wrong.
+  const std::size_t words = length < 16 ? 2 : (length + 7) / 8;
+  for (std::size_t w = 0; w < words; ++w) {
     const std::uint64_t word = areatag_word(rec, w);
     const std::uint64_t low7 = word & ~high;  // each lane below 0x80: no carries below
     const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;      // high bit: lane >= 'a'
