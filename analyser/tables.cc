@@ -20,16 +20,21 @@ std::uint64_t mix(std::uint64_t h) {
 // The key words of the record's tag of length bytes (its text, NULs after
 // it) and their hash. Every record pays for this, so it is kept short: one
 // multiplication per word, all independent of each other, and one to fold
-// their sum.
+// their sum. Most tags have fewer than 17 characters: their last three
+// words are NULs, which neither need masking nor change the sum.
 area_key key_of(const stat_rec& rec, std::size_t length, std::uint32_t& hash) {
   static constexpr std::uint64_t factors[AREATAG_WORDS] = {
       0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
       0xff51afd7ed558ccdULL};
   area_key key;
-  std::uint64_t h = 0;
-  for (std::size_t w = 0; w < AREATAG_WORDS; ++w) {
-    key.words[w] = areatag_word(rec, w) & text_lanes(length, w);
-    h += key.words[w] * factors[w];
+  key.words[0] = areatag_word(rec, 0) & text_lanes(length, 0);
+  key.words[1] = areatag_word(rec, 1) & text_lanes(length, 1);
+  std::uint64_t h = key.words[0] * factors[0] + key.words[1] * factors[1];
+  if (length > 16) {
+    for (std::size_t w = 2; w < AREATAG_WORDS; ++w) {
+      key.words[w] = areatag_word(rec, w) & text_lanes(length, w);
+      h += key.words[w] * factors[w];
+    }
   }
   hash = static_cast<std::uint32_t>(((h ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ULL) >> 32);
   return key;
@@ -63,34 +68,38 @@ void AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
   std::uint32_t hash;
   const area_key key = key_of(rec, tag_length, hash);
   std::size_t at = index_.find(hash, [&](std::size_t p) { return entries_[p].key.same(key); });
-  if (at == HashIndex::NOT_FOUND) {
-    at = entries_.size();
-    entries_.emplace_back().key = key;
-    try {
-      files_.emplace_back();
-      index_.insert(hash, at);
-    } catch (...) {
-      entries_.resize(at);
-      files_.resize(at);
-      throw;
-    }
-  }
+  if (at == HashIndex::NOT_FOUND) at = insert(key, hash);
   sorted_by_area& entry = entries_[at];
-  if (keep != Keep::nothing) {
-    file_rec_node file;
-    file.uplink = rec.uplink;
-    file.received = rec.received;
-    file.size = rec.size;
-    file.file_name = rec.file_name;
-    area_files& kept = files_[at];
-    if (keep == Keep::every_file) {
-      kept.files.put(arena_, file);
-    } else {
-      kept.last_file = file;
-    }
-  }
+  if (keep != Keep::nothing) keep_file(rec, keep, files_[at]);
   entry.count += 1;
   entry.total += rec.size;
+}
+
+std::size_t AreaTable::insert(const area_key& key, std::uint32_t hash) {
+  const std::size_t at = entries_.size();
+  entries_.emplace_back().key = key;
+  try {
+    files_.emplace_back();
+    index_.insert(hash, at);
+  } catch (...) {
+    entries_.resize(at);
+    files_.resize(at);
+    throw;
+  }
+  return at;
+}
+
+void AreaTable::keep_file(const stat_rec& rec, Keep keep, area_files& kept) {
+  file_rec_node file;
+  file.uplink = rec.uplink;
+  file.received = rec.received;
+  file.size = rec.size;
+  file.file_name = rec.file_name;
+  if (keep == Keep::every_file) {
+    kept.files.put(arena_, file);
+  } else {
+    kept.last_file = file;
+  }
 }
 
 void AreaTable::clear() {

@@ -113,6 +113,11 @@ class AreaTable {
   void clear();
 
  private:
+  // The new entry of key; out of the way of the lookup that every record
+  // makes, as is keep_file().
+  [[gnu::noinline]] std::size_t insert(const area_key& key, std::uint32_t hash);
+  [[gnu::noinline]] void keep_file(const stat_rec& rec, Keep keep, area_files& kept);
+
   std::vector<sorted_by_area> entries_;
   std::vector<area_files> files_;  // as many as entries_
   HashIndex index_;
