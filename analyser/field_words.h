@@ -94,6 +94,42 @@ inline std::uint64_t text_lanes(std::size_t length, std::size_t w) {
   return lanes;
 }
 
+// Writes a text field of N bytes (N from 8 to 40) whose text has length
+// bytes as a column of N characters: the text, blanks after it, whatever
+// the field holds behind its NUL. Each output word takes the field's bytes
+// in the text's lanes and blanks in the others, so nothing depends on the
+// length but the lanes (no copy or fill of a varying length). Returns the
+// end of the column.
+template <std::size_t N>
+inline char* write_field_left(char* out, const char* field, std::size_t length) {
+  static_assert(N >= 8 && N <= AREATAG_SIZE);
+  constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+  const unsigned char* lanes = areatag_detail::TEXT_LANES.data() + AREATAG_SIZE - length;
+  // Whole words, and a last one that ends with the field (it may overlap
+  // the word before; both write the same bytes there).
+  constexpr std::size_t words = (N + 7) / 8;
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::size_t at = w + 1 < words ? 8 * w : N - 8;
+    std::uint64_t text;
+    std::uint64_t in_text;
+    std::memcpy(&text, field + at, 8);
+    std::memcpy(&in_text, lanes + at, 8);
+    const std::uint64_t column = (text & in_text) | (blanks & ~in_text);
+    std::memcpy(out + at, &column, 8);
+  }
+  return out + N;
+}
+
+// Writes the text of length bytes of a field of N bytes and returns its
+// end. All N bytes are copied (a copy of a constant size is a few moves);
+// what lies past the text is overwritten by whatever is written next.
+// There must be room for N bytes.
+template <std::size_t N>
+inline char* write_field_text(char* out, const char* field, std::size_t length) {
+  std::memcpy(out, field, N);
+  return out + length;
+}
+
 // Upper-cases the ASCII letters a to z of the tag in place, up to its NUL;
 // every other byte stays as it is. Returns the tag's length.
 inline std::size_t upper_case_tag(stat_rec& rec) {

@@ -97,8 +97,14 @@ std::size_t position_of(const std::vector<sorted_by_area>& entries, const sorted
   return static_cast<std::size_t>(e - entries.data());
 }
 
-std::string_view name_text(const std::array<char, FILE_NAME_SIZE>& name) {
-  return fast_field_text(name.data(), name.size());
+// A file name as a column of 20 ("%-20s").
+char* write_name(char* p, const std::array<char, FILE_NAME_SIZE>& name) {
+  return write_field_left<FILE_NAME_SIZE>(p, name.data(), field_length(name.data(), name.size()));
+}
+
+// The first length bytes of an area's tag as a column of 40 ("%-40s").
+char* write_tag(char* p, const sorted_by_area& e, std::size_t length) {
+  return write_field_left<AREATAG_SIZE>(p, e.tag_text().data(), length);
 }
 
 // "\nTime period: %u/%u/%u - %u/%u/%u\n": the first and the last day.
@@ -147,7 +153,7 @@ void print_area_listing(ReportStream& out, const sorted_by_area& e, area_files& 
     p = write_blanks(p, 2);
     p = write_addr_left(p, f.uplink, 16);
     p = write_blanks(p, 2);
-    p = write_left(p, name_text(f.file_name), 20);
+    p = write_name(p, f.file_name);
     p = write_blanks(p, 2);
     p = write_thousands(p, f.size, 10);
     *p++ = '\n';
@@ -167,11 +173,12 @@ void print_uplink_listing(ReportStream& out, sorted_by_node& e) {
     char* p = out.begin_line();
     p = write_date(p, f.received);
     p = write_blanks(p, 2);
-    p = write_left(p, name_text(f.file_name), 20);
+    p = write_name(p, f.file_name);
     p = write_blanks(p, 2);
     p = write_thousands(p, f.size, 10);
     p = write_blanks(p, 2);
-    p = write_text(p, trim_right(fast_field_text(f.areatag.data(), f.areatag.size())));
+    p = write_field_text<AREATAG_SIZE>(
+        p, f.areatag.data(), trim_right(fast_field_text(f.areatag.data(), AREATAG_SIZE)).size());
     *p++ = '\n';
     out.end_line(p);
   }
@@ -224,9 +231,9 @@ void print_no_traffic(RunState& state) {
     const std::int16_t age = days_between(state.today, last.received);
     if (age > s.idle_days) {
       char* p = out.begin_line();
-      p = write_left(p, trim_right(e->tag_text()), 40);
+      p = write_tag(p, *e, trim_right(e->tag_text()).size());
       *p++ = ' ';
-      p = write_left(p, name_text(last.file_name), 20);
+      p = write_name(p, last.file_name);
       *p++ = ' ';
       p = write_two_digits(p, last.received.day);
       *p++ = ' ';
@@ -264,7 +271,7 @@ void print_areas(RunState& state) {
     } else if (s.brief == 0) {
       // "%-40s   %5u    %10s\n", the tag as stored
       char* p = out.begin_line();
-      p = write_left(p, e->tag_text(), 40);
+      p = write_tag(p, *e, e->tag_text().size());
       p = write_blanks(p, 3);
       p = write_count(p, e->count, 5);
       p = write_blanks(p, 4);

@@ -115,11 +115,13 @@ void print_unsorted_line(RunState& state, const stat_rec& rec) {
   p = write_blanks(p, 2);
   p = write_addr_left(p, rec.uplink, 16);
   p = write_blanks(p, 2);
-  p = write_left(p, fast_field_text(rec.file_name.data(), FILE_NAME_SIZE), 20);
+  p = write_field_left<FILE_NAME_SIZE>(p, rec.file_name.data(),
+                                       field_length(rec.file_name.data(), FILE_NAME_SIZE));
   p = write_blanks(p, 2);
   p = write_thousands(p, rec.size, 10);
   p = write_blanks(p, 2);
-  p = write_text(p, trim_right(fast_field_text(rec.areatag.data(), AREATAG_SIZE)));
+  p = write_field_text<AREATAG_SIZE>(
+      p, rec.areatag.data(), trim_right(fast_field_text(rec.areatag.data(), AREATAG_SIZE)).size());
   *p++ = '\n';
   state.out_stream.end_line(p);
 }

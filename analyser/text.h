@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -53,10 +54,38 @@ inline constexpr char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// 10 to the power of k, for k from 0 to 19.
+inline constexpr std::uint64_t POWERS_OF_TEN[DECIMAL_DIGITS_MAX] = {
+    1ULL,
+    10ULL,
+    100ULL,
+    1000ULL,
+    10000ULL,
+    100000ULL,
+    1000000ULL,
+    10000000ULL,
+    100000000ULL,
+    1000000000ULL,
+    10000000000ULL,
+    100000000000ULL,
+    1000000000000ULL,
+    10000000000000ULL,
+    100000000000000ULL,
+    1000000000000000ULL,
+    10000000000000000ULL,
+    100000000000000000ULL,
+    1000000000000000000ULL,
+    10000000000000000000ULL,
+};
+
+// The number of decimal digits of value, without a loop: a value of b bits
+// has floor(b * log10(2)) or one more digits (1233 / 4096 is just above
+// log10(2)), and one comparison tells which. 0 has one digit.
 inline std::size_t decimal_length(std::uint64_t value) {
-  std::size_t n = 1;
-  for (std::uint64_t bound = 10; n < DECIMAL_DIGITS_MAX && value >= bound; bound *= 10) ++n;
-  return n;
+  const std::uint64_t odd = value | 1;  // the same digits, and one for 0
+  const auto bits = static_cast<std::size_t>(std::bit_width(odd));
+  const std::size_t fewer = (bits * 1233) >> 12;
+  return fewer + static_cast<std::size_t>(odd >= POWERS_OF_TEN[fewer]);
 }
 
 // The digits of value written backwards, ending just before end.
@@ -80,11 +109,19 @@ inline char* write_decimal(char* out, std::uint64_t value) {
   return end;
 }
 
-// At least two digits ("%02u").
+// At least two digits ("%02u"). Four-digit values (the years of dates)
+// take two pairs.
 inline char* write_two_digits(char* out, std::uint64_t value) {
-  if (value >= 100) return write_decimal(out, value);
-  std::memcpy(out, DIGIT_PAIRS + 2 * value, 2);
-  return out + 2;
+  if (value < 100) {
+    std::memcpy(out, DIGIT_PAIRS + 2 * value, 2);
+    return out + 2;
+  }
+  if (value >= 1000 && value < 10000) {
+    std::memcpy(out, DIGIT_PAIRS + 2 * (value / 100), 2);
+    std::memcpy(out + 2, DIGIT_PAIRS + 2 * (value % 100), 2);
+    return out + 4;
+  }
+  return write_decimal(out, value);
 }
 
 inline char* write_blanks(char* out, std::size_t n) {
@@ -113,7 +150,9 @@ inline std::size_t thousands_length(std::uint64_t value) {
 // columns ("%10s" of the text; width 0 for none).
 inline char* write_thousands(char* out, std::uint64_t value, std::size_t width = 0) {
   const std::size_t length = thousands_length(value);
-  if (length < width) out = write_blanks(out, width - length);
+  // Blank all the columns first: width is a constant where it is not 0.
+  write_blanks(out, width);
+  if (length < width) out += width - length;
   char* end = out + length;
   char* p = end;
   while (value >= 1000) {
@@ -142,11 +181,13 @@ inline char* write_addr(char* out, node_addr addr) {
   return out;
 }
 
-// The same, left-aligned in width columns.
+// The same, left-aligned in width columns. The columns are blanked first
+// (width is a constant at every call: a few stores) and the address
+// written over them.
 inline char* write_addr_left(char* out, node_addr addr, std::size_t width) {
+  write_blanks(out, width);
   char* end = write_addr(out, addr);
-  const auto length = static_cast<std::size_t>(end - out);
-  return length < width ? write_blanks(end, width - length) : end;
+  return end < out + width ? out + width : end;
 }
 
 // dd/mm/yyyy as "%02u/%02u/%02u" prints it.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
 namespace orven {
 namespace {
 
@@ -30,6 +34,41 @@ TEST(FormatThousands, ResultsAreIndependent) {
   const auto second = format_thousands(2000);
   EXPECT_EQ(first.view(), "1,000");
   EXPECT_EQ(second.view(), "2,000");
+}
+
+TEST(DecimalLength, EveryPowerOfTenAndItsNeighbours) {
+  EXPECT_EQ(decimal_length(0), 1u);
+  std::uint64_t power = 1;
+  for (std::size_t digits = 1; digits <= DECIMAL_DIGITS_MAX; ++digits, power *= 10) {
+    EXPECT_EQ(decimal_length(power), digits) << power;
+    EXPECT_EQ(decimal_length(power + 1), digits) << power + 1;
+    if (power > 1) {
+      EXPECT_EQ(decimal_length(power - 1), digits - 1) << power - 1;
+    }
+    if (digits == DECIMAL_DIGITS_MAX) break;
+  }
+  EXPECT_EQ(decimal_length(UINT64_MAX), DECIMAL_DIGITS_MAX);
+}
+
+// The writers fill their columns as the report's printf formats did.
+TEST(Writers, ColumnsAsPrintfFillsThem) {
+  const auto written = [](auto write) {
+    char buffer[64];
+    return std::string(buffer, write(buffer));
+  };
+  char expected[64];
+  for (const std::uint64_t value : {0ull, 7ull, 99ull, 100ull, 999ull, 1000ull, 1997ull, 9999ull,
+                                    10000ull, 65535ull, 1234567890ull, 18446744073709551615ull}) {
+    std::snprintf(expected, sizeof expected, "%02" PRIu64, value);
+    EXPECT_EQ(written([&](char* p) { return write_two_digits(p, value); }), expected);
+    std::snprintf(expected, sizeof expected, "%10s", format_thousands(value).c_str());
+    EXPECT_EQ(written([&](char* p) { return write_thousands(p, value, 10); }), expected);
+  }
+  for (const node_addr addr :
+       {node_addr{1, 2, 3, 0}, node_addr{2, 5020, 960, 1}, node_addr{65535, 65535, 65535, 65535}}) {
+    std::snprintf(expected, sizeof expected, "%-16s", format_addr(addr).c_str());
+    EXPECT_EQ(written([&](char* p) { return write_addr_left(p, addr, 16); }), expected);
+  }
 }
 
 TEST(FormatAddr, PointOnlyWhenNotZero) {
