@@ -85,7 +85,7 @@ void process_record(RunState& state, stat_rec& rec) {
 
   switch (state.settings.report_mode) {
     case 0:
-      print_unsorted_line(state, rec);
+      print_unsorted_line(state, rec, tag_length);
       break;
     case 1:
       add_to_areas(state, rec, tag_length);
@@ -110,6 +110,10 @@ void print_unsorted_header(RunState& state) {
 
 // "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n"
 void print_unsorted_line(RunState& state, const stat_rec& rec) {
+  print_unsorted_line(state, rec, areatag_length(rec));
+}
+
+void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_length) {
   char* p = state.out_stream.begin_line();
   p = write_date(p, rec.received);
   p = write_blanks(p, 2);
@@ -120,8 +124,8 @@ void print_unsorted_line(RunState& state, const stat_rec& rec) {
   p = write_blanks(p, 2);
   p = write_thousands(p, rec.size, 10);
   p = write_blanks(p, 2);
-  p = write_field_text<AREATAG_SIZE>(
-      p, rec.areatag.data(), trim_right(fast_field_text(rec.areatag.data(), AREATAG_SIZE)).size());
+  p = write_field_text<AREATAG_SIZE>(p, rec.areatag.data(),
+                                     trim_right({rec.areatag.data(), tag_length}).size());
   *p++ = '\n';
   state.out_stream.end_line(p);
 }

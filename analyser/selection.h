@@ -22,5 +22,7 @@ void process_record(RunState& state, stat_rec& rec);
 void print_unsorted_header(RunState& state);
 // One line of the unsorted listing.
 void print_unsorted_line(RunState& state, const stat_rec& rec);
+// The same for a record whose tag's length (areatag_length()) is known.
+void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_length);
 
 }  // namespace orven

@@ -109,6 +109,30 @@ inline char* write_decimal(char* out, std::uint64_t value) {
   return end;
 }
 
+// A 16-bit value in decimal, for the lines of a report: the five digits
+// are put together in a register, the leading zeros shifted out and eight
+// bytes stored, so the number's length steers no branch. The bytes after
+// the digits are overwritten by what the line writes next: there must be
+// room for eight bytes.
+inline char* write_u16(char* out, std::uint16_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint32_t v = value;
+    const std::uint32_t hundreds = v / 100;  // 0 to 655
+    std::uint16_t low;
+    std::uint16_t middle;
+    std::memcpy(&low, DIGIT_PAIRS + 2 * (v - 100 * hundreds), 2);
+    std::memcpy(&middle, DIGIT_PAIRS + 2 * (hundreds % 100), 2);
+    const std::uint64_t digits =
+        std::uint64_t{'0' + hundreds / 100} | std::uint64_t{middle} << 8 | std::uint64_t{low} << 24;
+    const std::size_t length = decimal_length(v);
+    const std::uint64_t word = digits >> (8 * (5 - length));
+    std::memcpy(out, &word, 8);
+    return out + length;
+  } else {
+    return write_decimal(out, value);
+  }
+}
+
 // At least two digits ("%02u"). Four-digit values (the years of dates)
 // take two pairs.
 inline char* write_two_digits(char* out, std::uint64_t value) {
@@ -181,13 +205,27 @@ inline char* write_addr(char* out, node_addr addr) {
   return out;
 }
 
-// The same, left-aligned in width columns. The columns are blanked first
-// (width is a constant at every call: a few stores) and the address
-// written over them.
+// The same, left-aligned in width columns, for the lines of a report (room
+// for eight bytes past the address). The columns are blanked first (width
+// is a constant at every call: a few stores) and the address written over
+// them.
 inline char* write_addr_left(char* out, node_addr addr, std::size_t width) {
   write_blanks(out, width);
-  char* end = write_addr(out, addr);
-  return end < out + width ? out + width : end;
+  char* end = write_u16(out, addr.zone);
+  *end++ = ':';
+  end = write_u16(end, addr.net);
+  *end++ = '/';
+  end = write_u16(end, addr.node);
+  if (addr.point != 0) {
+    *end++ = '.';
+    end = write_u16(end, addr.point);
+  }
+  // The bytes that write_u16() stored past the address are blanked again.
+  if (end < out + width) {
+    write_blanks(end, 8);
+    return out + width;
+  }
+  return end;
 }
 
 // dd/mm/yyyy as "%02u/%02u/%02u" prints it.
