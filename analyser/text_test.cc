@@ -65,7 +65,9 @@ TEST(Writers, ColumnsAsPrintfFillsThem) {
     EXPECT_EQ(written([&](char* p) { return write_thousands(p, value, 10); }), expected);
   }
   for (const node_addr addr :
-       {node_addr{1, 2, 3, 0}, node_addr{2, 5020, 960, 1}, node_addr{65535, 65535, 65535, 65535}}) {
+       {node_addr{0, 0, 0, 0}, node_addr{1, 2, 3, 0}, node_addr{2, 5020, 960, 1},
+        node_addr{1, 40000, 7, 0}, node_addr{10, 100, 1000, 10000},
+        node_addr{65535, 65535, 65535, 65535}}) {
     std::snprintf(expected, sizeof expected, "%-16s", format_addr(addr).c_str());
     EXPECT_EQ(written([&](char* p) { return write_addr_left(p, addr, 16); }), expected);
   }
