@@ -162,7 +162,7 @@ void print_area_listing(ReportStream& out, const sorted_by_area& e, area_files& 
   print_listing_total(out, e, 62);
 }
 
-void print_uplink_listing(ReportStream& out, sorted_by_node& e) {
+void print_uplink_listing(ReportStream& out, const UplinkTable& table, sorted_by_node& e) {
   out.put("UpLink: ");
   out.put(format_addr(e.uplink));
   out.put("\n Received    File                    Size    Area\n");
@@ -177,8 +177,8 @@ void print_uplink_listing(ReportStream& out, sorted_by_node& e) {
     p = write_blanks(p, 2);
     p = write_thousands(p, f.size, 10);
     p = write_blanks(p, 2);
-    p = write_field_text<AREATAG_SIZE>(
-        p, f.areatag.data(), trim_right(fast_field_text(f.areatag.data(), AREATAG_SIZE)).size());
+    const std::string_view tag = table.area_tag(f);
+    p = write_field_text<AREATAG_SIZE>(p, tag.data(), trim_right(tag).size());
     *p++ = '\n';
     out.end_line(p);
   }
@@ -305,7 +305,7 @@ void print_uplinks(RunState& state) {
   std::uint64_t bytes = 0;
   for (sorted_by_node* e : order) {
     if (!totals) {
-      print_uplink_listing(out, *e);
+      print_uplink_listing(out, state.uplink_table, *e);
     } else if (s.brief == 0) {
       // "%-24s  %5u  %10s\n"
       char* p = out.begin_line();

@@ -109,7 +109,35 @@ void AreaTable::clear() {
   arena_.clear();
 }
 
+std::uint32_t TagDictionary::number_of(const stat_rec& rec, std::size_t tag_length) {
+  std::uint32_t hash;
+  const area_key key = key_of(rec, tag_length, hash);
+  std::size_t at = index_.find(hash, [&](std::size_t p) { return keys_[p].same(key); });
+  if (at == HashIndex::NOT_FOUND) {
+    at = keys_.size();
+    keys_.push_back(key);
+    try {
+      index_.insert(hash, at);
+    } catch (...) {
+      keys_.pop_back();
+      throw;
+    }
+  }
+  return static_cast<std::uint32_t>(at);  // the index holds fewer than 2^32 - 2
+}
+
+void TagDictionary::clear() {
+  keep_room(keys_);
+  index_.clear();
+}
+
 void UplinkTable::add(const stat_rec& rec, bool keep_files) {
+  add(rec, keep_files, areatag_length(rec));
+}
+
+void UplinkTable::add(const stat_rec& rec, bool keep_files, std::size_t tag_length) {
+  file_rec_area file;
+  if (keep_files) file.area = tags_.number_of(rec, tag_length);
   const std::uint32_t hash = hash_of(rec.uplink);
   std::size_t at =
       index_.find(hash, [&](std::size_t p) { return entries_[p].uplink == rec.uplink; });
@@ -126,11 +154,9 @@ void UplinkTable::add(const stat_rec& rec, bool keep_files) {
   }
   sorted_by_node& entry = entries_[at];
   if (keep_files) {
-    file_rec_area file;
     file.received = rec.received;
     file.size = rec.size;
     file.file_name = rec.file_name;
-    file.areatag = rec.areatag;
     entry.files.put(arena_, file);
   }
   entry.count += 1;
@@ -141,6 +167,7 @@ void UplinkTable::clear() {
   keep_room(entries_);
   index_.clear();
   arena_.clear();
+  tags_.clear();
 }
 
 void add_to_areas(RunState& state, const stat_rec& rec) {
@@ -157,7 +184,11 @@ void add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length) 
 }
 
 void add_to_uplinks(RunState& state, const stat_rec& rec) {
-  state.uplink_table.add(rec, state.settings.total_days == 0);
+  add_to_uplinks(state, rec, areatag_length(rec));
+}
+
+void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length) {
+  state.uplink_table.add(rec, state.settings.total_days == 0, tag_length);
 }
 
 void free_tables(RunState& state) {

@@ -35,12 +35,14 @@ struct file_rec_node {
   std::array<char, FILE_NAME_SIZE> file_name{};
 };
 
-// One file in an uplink's queue.
+// One file in an uplink's queue. Its area is named by the number of its tag
+// in the uplink table's TagDictionary: the 40 bytes of the tag are kept once
+// per table, not once per file.
 struct file_rec_area {
-  rec_date received;
   std::uint32_t size = 0;
+  std::uint32_t area = 0;  // UplinkTable::area_tag(area)
+  rec_date received;
   std::array<char, FILE_NAME_SIZE> file_name{};
-  std::array<char, AREATAG_SIZE> areatag{};  // upper-cased
 };
 
 // The key of an area: the upper-cased tag's text followed by NULs to the
@@ -124,27 +126,49 @@ class AreaTable {
   FileArena<file_rec_node> arena_;
 };
 
+// The distinct area tags of the files an uplink table keeps, each once, by
+// number in the order of first appearance.
+class TagDictionary {
+ public:
+  // The number of the record's (upper-cased) tag of tag_length bytes,
+  // added when new. Throws std::bad_alloc when memory runs out; the
+  // dictionary is unchanged then.
+  std::uint32_t number_of(const stat_rec& rec, std::size_t tag_length);
+  const area_key& tag(std::uint32_t number) const { return keys_[number]; }
+  void clear();
+
+ private:
+  std::vector<area_key> keys_;
+  HashIndex index_;
+};
+
 class UplinkTable {
  public:
   // As AreaTable::add(); keep_files puts a copy of the file into the queue.
   void add(const stat_rec& rec, bool keep_files);
+  // The same for a record whose tag's length (areatag_length()) is known.
+  void add(const stat_rec& rec, bool keep_files, std::size_t tag_length);
 
   std::size_t count() const { return entries_.size(); }  // uplink_count
   std::vector<sorted_by_node>& entries() { return entries_; }
   const std::vector<sorted_by_node>& entries() const { return entries_; }
+  // The upper-cased tag of a queued file's area.
+  std::string_view area_tag(const file_rec_area& file) const { return tags_.tag(file.area).text(); }
   void clear();
 
  private:
   std::vector<sorted_by_node> entries_;
   HashIndex index_;
   FileArena<file_rec_area> arena_;
+  TagDictionary tags_;
 };
 
 // Counts a selected record in its area; the tag is upper-cased already.
 void add_to_areas(RunState& state, const stat_rec& rec);
 void add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length);
-// Counts a selected record in its uplink.
+// Counts a selected record in its uplink; the tag is upper-cased already.
 void add_to_uplinks(RunState& state, const stat_rec& rec);
+void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length);
 // After a failure: releases both tables and closes a report file named
 // with /O.
 void free_tables(RunState& state);

@@ -144,8 +144,25 @@ TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
   EXPECT_EQ(first.count, 2u);
   EXPECT_EQ(first.total, 40u);
   const file_rec_area& f = first.files.take_oldest();
-  EXPECT_EQ(field_text(f.areatag.data(), AREATAG_SIZE), "TAG1");
+  EXPECT_EQ(table.area_tag(f), "TAG1");
   EXPECT_EQ(first.files.take_oldest().size, 30u);
+}
+
+TEST(UplinkTable, QueuedFilesNameTheirAreasThroughTheTable) {
+  UplinkTable table;
+  for (int round = 0; round < 2; ++round) {
+    table.add(tagged("BETA", 1, {1, 2, 3, 0}), true);
+    table.add(tagged("ALPHA", 2, {1, 2, 3, 4}), true);
+    table.add(tagged("ALPHA", 3, {1, 2, 3, 0}), true);
+    table.add(tagged(std::string(40, 'L'), 4, {1, 2, 3, 0}), true);
+    ASSERT_EQ(table.count(), 2u);
+    std::vector<std::string> tags;
+    for (sorted_by_node& e : table.entries()) {
+      while (!e.files.empty()) tags.emplace_back(table.area_tag(e.files.take_oldest()));
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"BETA", "ALPHA", std::string(40, 'L'), "ALPHA"}));
+    table.clear();  // the next period numbers its tags afresh
+  }
 }
 
 TEST(UplinkTable, ManyAddressesFoundAgain) {
