@@ -26,7 +26,16 @@ struct FileChunk {
   FileChunk* next;
   alignas(T) unsigned char storage[sizeof(T) * CHUNK_ITEMS];
 
-  void put(std::size_t k, const T& item) { std::construct_at(slot(k), item); }
+  // Puts item at k and asks the processor to fetch the memory of the next
+  // element for writing. The queues of a table are filled a few elements at
+  // a time each, in turn; the next element of this one comes thousands of
+  // records later, when the fetch is long done, and its first write finds
+  // its cache line present instead of waiting for main memory. (A fetch
+  // past the chunk or of an untouched page does nothing.)
+  void put(std::size_t k, const T& item) {
+    std::construct_at(slot(k), item);
+    __builtin_prefetch(storage + sizeof(T) * (k + 1) + sizeof(T) - 1, 1);
+  }
   const T& at(std::size_t k) const {
     return *std::launder(reinterpret_cast<const T*>(storage + sizeof(T) * k));
   }
