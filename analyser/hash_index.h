@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -49,7 +50,8 @@ class HashIndex {
       std::vector<Slot>().swap(slots_);
       mask_ = 0;
     } else {
-      std::fill(slots_.begin(), slots_.end(), Slot{});
+      // All-zero bytes are empty slots (Slot is trivially copyable).
+      std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
     }
     used_ = 0;
   }

@@ -185,11 +185,14 @@ void print_uplink_listing(ReportStream& out, const UplinkTable& table, sorted_by
   print_listing_total(out, e, 60);
 }
 
-// A count right-aligned in width columns ("%5u").
+// A count right-aligned in width columns ("%5u"); width is a constant, so
+// the columns are blanked first with a few stores.
 char* write_count(char* p, std::uint64_t count, std::size_t width) {
   const std::size_t digits = decimal_length(count);
-  if (digits < width) p = write_blanks(p, width - digits);
-  return write_decimal(p, count);
+  write_blanks(p, width);
+  if (digits < width) p += width - digits;
+  write_digits_before(p + digits, count);
+  return p + digits;
 }
 
 // "%u <what>, %lu files, %s bytes.\n" under a totals table.

@@ -68,16 +68,18 @@ void AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
   std::uint32_t hash;
   const area_key key = key_of(rec, tag_length, hash);
   std::size_t at = index_.find(hash, [&](std::size_t p) { return entries_[p].key.same(key); });
-  if (at == HashIndex::NOT_FOUND) at = insert(key, hash);
+  if (at == HashIndex::NOT_FOUND) at = insert(key, tag_length, hash);
   sorted_by_area& entry = entries_[at];
   if (keep != Keep::nothing) keep_file(rec, keep, files_[at]);
   entry.count += 1;
   entry.total += rec.size;
 }
 
-std::size_t AreaTable::insert(const area_key& key, std::uint32_t hash) {
+std::size_t AreaTable::insert(const area_key& key, std::size_t tag_length, std::uint32_t hash) {
   const std::size_t at = entries_.size();
-  entries_.emplace_back().key = key;
+  sorted_by_area& entry = entries_.emplace_back();
+  entry.key = key;
+  entry.tag_length = static_cast<std::uint32_t>(tag_length);
   try {
     files_.emplace_back();
     index_.insert(hash, at);
@@ -117,9 +119,11 @@ std::uint32_t TagDictionary::number_of(const stat_rec& rec, std::size_t tag_leng
     at = keys_.size();
     keys_.push_back(key);
     try {
+      lengths_.push_back(static_cast<std::uint8_t>(tag_length));  // at most 40
       index_.insert(hash, at);
     } catch (...) {
-      keys_.pop_back();
+      keys_.resize(at);
+      lengths_.resize(at);
       throw;
     }
   }
@@ -128,6 +132,7 @@ std::uint32_t TagDictionary::number_of(const stat_rec& rec, std::size_t tag_leng
 
 void TagDictionary::clear() {
   keep_room(keys_);
+  keep_room(lengths_);
   index_.clear();
 }
 

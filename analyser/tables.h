@@ -67,9 +67,12 @@ struct area_key {
 // counts and the key, in one cache line of their own, so that the entries
 // of a few thousand areas stay in the core's cache beside the read block.
 struct alignas(64) sorted_by_area : sorted_by_xxx {
-  area_key key;  // the area tag, upper-cased
+  area_key key;                  // the area tag, upper-cased
+  std::uint32_t tag_length = 0;  // of the key's text
 
-  std::string_view tag_text() const { return key.text(); }
+  std::string_view tag_text() const {
+    return {reinterpret_cast<const char*>(key.words), tag_length};
+  }
 };
 static_assert(sizeof(sorted_by_area) == 64);
 
@@ -117,7 +120,8 @@ class AreaTable {
  private:
   // The new entry of key; out of the way of the lookup that every record
   // makes, as is keep_file().
-  [[gnu::noinline]] std::size_t insert(const area_key& key, std::uint32_t hash);
+  [[gnu::noinline]] std::size_t insert(const area_key& key, std::size_t tag_length,
+                                       std::uint32_t hash);
   [[gnu::noinline]] void keep_file(const stat_rec& rec, Keep keep, area_files& kept);
 
   std::vector<sorted_by_area> entries_;
@@ -134,11 +138,15 @@ class TagDictionary {
   // added when new. Throws std::bad_alloc when memory runs out; the
   // dictionary is unchanged then.
   std::uint32_t number_of(const stat_rec& rec, std::size_t tag_length);
-  const area_key& tag(std::uint32_t number) const { return keys_[number]; }
+  // The text of the tag numbered number.
+  std::string_view tag(std::uint32_t number) const {
+    return {reinterpret_cast<const char*>(keys_[number].words), lengths_[number]};
+  }
   void clear();
 
  private:
   std::vector<area_key> keys_;
+  std::vector<std::uint8_t> lengths_;  // of each key's text
   HashIndex index_;
 };
 
@@ -153,7 +161,7 @@ class UplinkTable {
   std::vector<sorted_by_node>& entries() { return entries_; }
   const std::vector<sorted_by_node>& entries() const { return entries_; }
   // The upper-cased tag of a queued file's area.
-  std::string_view area_tag(const file_rec_area& file) const { return tags_.tag(file.area).text(); }
+  std::string_view area_tag(const file_rec_area& file) const { return tags_.tag(file.area); }
   void clear();
 
  private:
