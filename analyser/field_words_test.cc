@@ -45,7 +45,7 @@ TEST(FieldWords, FieldColumns) {
     std::string_view column;
   } cases[] = {
       {std::string_view("", 1), "                    "},
-      {std::string_view("A.ZIP\0junk\0\0", 14), "A.ZIP               "},
+      {std::string_view("A.ZIP\0junk\0\0", 12), "A.ZIP               "},
       {"TWELVE.CHARS", "TWELVE.CHARS        "},
       {"NINETEEN.CHARS.LONG", "NINETEEN.CHARS.LONG "},
       {"TWENTY.CHARS.EXACTL", "TWENTY.CHARS.EXACTL "},

@@ -49,7 +49,7 @@ class HashIndex {
     if (slots_.size() > slots_for(used_)) {
       std::vector<Slot>().swap(slots_);
       mask_ = 0;
-    } else {
+    } else if (!slots_.empty()) {
       // All-zero bytes are empty slots (Slot is trivially copyable).
       std::memset(static_cast<void*>(slots_.data()), 0, slots_.size() * sizeof(Slot));
     }
