@@ -1,11 +1,12 @@
 // First-in-first-out queues of fixed-size file records. The elements are
-// copies held by value in chunks of CHUNK_ITEMS; the chunks come from a
-// FileArena that allocates them in large blocks, so putting a file costs no
-// heap allocation of its own and a queue's memory is its elements plus one
-// pointer per chunk. The arena owns the memory of all queues of one table
+// copies held by value in chunks; the chunks come from a FileArena that
+// carves them out of large blocks, so putting a file costs no heap
+// allocation of its own and a queue's memory is its elements plus a small
+// header per chunk. The arena owns the memory of all queues of one table
 // and releases it at once when the table is emptied.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,16 +16,23 @@
 
 namespace orven {
 
-inline constexpr std::size_t CHUNK_ITEMS = 32;
+// A queue's first chunk holds FIRST_CHUNK_ITEMS elements and each further
+// one twice as many as the one before, up to CHUNK_ITEMS: a group of a few
+// files takes little memory, and the files of a large group lie in long
+// runs, which the processor reads (and its address translation covers)
+// far better than many short ones spread over the arena.
+inline constexpr std::size_t FIRST_CHUNK_ITEMS = 8;
+inline constexpr std::size_t CHUNK_ITEMS = 256;
 
+// A chunk's header; its capacity elements follow it in the arena's block.
 // The elements are made in place when they are put: a fresh chunk is raw
 // memory, so that the arena's blocks are written once, not zeroed first.
 template <class T>
 struct FileChunk {
   static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
-  FileChunk* next;
-  alignas(T) unsigned char storage[sizeof(T) * CHUNK_ITEMS];
+  FileChunk* next = nullptr;
+  std::size_t capacity = 0;
 
   // Puts item at k and asks the processor to fetch the memory of the next
   // element for writing. The queues of a table are filled a few elements at
@@ -34,32 +42,43 @@ struct FileChunk {
   // past the chunk or of an untouched page does nothing.)
   void put(std::size_t k, const T& item) {
     std::construct_at(slot(k), item);
-    __builtin_prefetch(storage + sizeof(T) * (k + 1) + sizeof(T) - 1, 1);
+    __builtin_prefetch(storage() + sizeof(T) * (k + 2) - 1, 1);
   }
   const T& at(std::size_t k) const {
-    return *std::launder(reinterpret_cast<const T*>(storage + sizeof(T) * k));
+    return *std::launder(reinterpret_cast<const T*>(storage() + sizeof(T) * k));
   }
 
  private:
-  T* slot(std::size_t k) { return reinterpret_cast<T*>(storage + sizeof(T) * k); }
+  unsigned char* storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FileChunk); }
+  const unsigned char* storage() const {
+    return reinterpret_cast<const unsigned char*>(this) + sizeof(FileChunk);
+  }
+  T* slot(std::size_t k) { return reinterpret_cast<T*>(storage() + sizeof(T) * k); }
 };
 
 template <class T>
 class FileArena {
  public:
-  static constexpr std::size_t CHUNKS_PER_BLOCK = 64;
+  static constexpr std::size_t BLOCK_BYTES = 1 << 20;
 
-  // A fresh chunk; throws std::bad_alloc when memory runs out.
-  FileChunk<T>* new_chunk() {
-    if (used_ == CHUNKS_PER_BLOCK || blocks_.empty()) {
+  // A fresh chunk of capacity elements (at most CHUNK_ITEMS); throws
+  // std::bad_alloc when memory runs out.
+  FileChunk<T>* new_chunk(std::size_t capacity) {
+    static_assert(alignof(T) <= alignof(FileChunk<T>) && sizeof(FileChunk<T>) % alignof(T) == 0);
+    constexpr std::size_t align = alignof(std::max_align_t);
+    const std::size_t bytes =
+        (sizeof(FileChunk<T>) + capacity * sizeof(T) + align - 1) / align * align;
+    if (blocks_.empty() || BLOCK_BYTES - used_ < bytes) {
       // Grow the list first, so that a failed push_back cannot leak the block.
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
-      // Default-initialised: the chunks' storage stays unwritten until used.
-      blocks_.push_back(std::unique_ptr<FileChunk<T>[]>(new FileChunk<T>[CHUNKS_PER_BLOCK]));
+      // Default-initialised: the block stays unwritten until used.
+      blocks_.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[BLOCK_BYTES]));
       used_ = 0;
     }
-    FileChunk<T>* chunk = &blocks_.back()[used_++];
-    chunk->next = nullptr;
+    void* place = blocks_.back().get() + used_;
+    used_ += bytes;
+    FileChunk<T>* chunk = ::new (place) FileChunk<T>;
+    chunk->capacity = capacity;
     return chunk;
   }
 
@@ -71,8 +90,10 @@ class FileArena {
   }
 
  private:
-  std::vector<std::unique_ptr<FileChunk<T>[]>> blocks_;
-  std::size_t used_ = 0;  // chunks handed out from the newest block
+  static_assert(sizeof(FileChunk<T>) + CHUNK_ITEMS * sizeof(T) <= BLOCK_BYTES);
+
+  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::size_t used_ = 0;  // bytes handed out from the newest block
 };
 
 template <class T>
@@ -81,8 +102,9 @@ class file_queue {
   // Adds a copy of item at the newest end. On std::bad_alloc the queue is
   // unchanged.
   void put(FileArena<T>& arena, const T& item) {
-    if (tail_ == nullptr || tail_used_ == CHUNK_ITEMS) {
-      FileChunk<T>* chunk = arena.new_chunk();
+    if (tail_ == nullptr || tail_used_ == tail_->capacity) {
+      FileChunk<T>* chunk = arena.new_chunk(
+          tail_ == nullptr ? FIRST_CHUNK_ITEMS : std::min(2 * tail_->capacity, CHUNK_ITEMS));
       if (tail_ == nullptr) {
         head_ = chunk;
       } else {
@@ -97,7 +119,7 @@ class file_queue {
 
   // Removes the element put earliest and returns it. The queue must not be empty.
   const T& take_oldest() {
-    if (head_pos_ == CHUNK_ITEMS) {
+    if (head_pos_ == head_->capacity) {
       head_ = head_->next;
       head_pos_ = 0;
     }
