@@ -4,6 +4,7 @@
 // each piece can be tried on a state of its own.
 #pragma once
 
+#include "analyser/date_column.h"
 #include "analyser/options.h"
 #include "analyser/profile.h"
 #include "analyser/report_stream.h"
@@ -49,6 +50,8 @@ struct RunState {
   UplinkTable uplink_table;
 
   ReportStream out_stream;
+  // The unsorted listing's last date column.
+  DateColumn unsorted_date;
 };
 
 // Sets today and today_plus_one.

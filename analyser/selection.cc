@@ -115,7 +115,7 @@ void print_unsorted_line(RunState& state, const stat_rec& rec) {
 
 void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_length) {
   char* p = state.out_stream.begin_line();
-  p = write_date(p, rec.received);
+  p = state.unsorted_date.write(p, rec.received);
   p = write_blanks(p, 2);
   p = write_addr_left(p, rec.uplink, 16);
   p = write_blanks(p, 2);
