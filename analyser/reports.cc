@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "analyser/field_words.h"
@@ -80,8 +81,9 @@ int reversed(const sorted_by_xxx& a, const sorted_by_xxx& b) {
 
 // The entries of a table in the order to print: first appearance, or
 // sorted by compare (stable, so equal entries keep first appearance).
-template <class Entry>
-std::vector<Entry*> in_order(std::vector<Entry>& entries, entry_compare compare, bool sort) {
+template <class Entries>
+auto in_order(Entries&& entries, entry_compare compare, bool sort) {
+  using Entry = std::remove_reference_t<decltype(entries[0])>;
   std::vector<Entry*> order;
   order.reserve(entries.size());
   for (Entry& e : entries) order.push_back(&e);
@@ -90,11 +92,6 @@ std::vector<Entry*> in_order(std::vector<Entry>& entries, entry_compare compare,
                      [&](const Entry* a, const Entry* b) { return compare(*a, *b) < 0; });
   }
   return order;
-}
-
-// The position of e in entries, where the table keeps its files too.
-std::size_t position_of(const std::vector<sorted_by_area>& entries, const sorted_by_area* e) {
-  return static_cast<std::size_t>(e - entries.data());
 }
 
 // A file name as a column of 20 ("%-20s").
@@ -215,22 +212,22 @@ void print_no_traffic(RunState& state) {
   ReportStream& out = state.out_stream;
   const Settings& s = state.settings;
   AreaTable& table = state.area_table;
-  std::vector<sorted_by_area>& entries = table.entries();
+  const AreaEntries<sorted_by_area> entries = table.entries();
   std::vector<sorted_by_area*> order;
   if (s.sort_key != 0) {
     order = in_order(entries, comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key], true);
   } else {
     order = in_order(entries, equal, false);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](const sorted_by_area* a, const sorted_by_area* b) {
-                       return compare_last_file(table.files_of(position_of(entries, a)),
-                                                table.files_of(position_of(entries, b))) < 0;
-                     });
+    std::stable_sort(
+        order.begin(), order.end(), [&](const sorted_by_area* a, const sorted_by_area* b) {
+          return compare_last_file(table.files_of(a->position()), table.files_of(b->position())) <
+                 0;
+        });
   }
   out.put("    Area                                  Last File             Date\n");
   out.rule(73);
   for (const sorted_by_area* e : order) {
-    const file_rec_node& last = table.files_of(position_of(entries, e)).last_file;
+    const file_rec_node& last = table.files_of(e->position()).last_file;
     const std::int16_t age = days_between(state.today, last.received);
     if (age > s.idle_days) {
       char* p = out.begin_line();
@@ -269,8 +266,7 @@ void print_areas(RunState& state) {
   std::uint64_t bytes = 0;
   for (sorted_by_area* e : order) {
     if (!totals) {
-      print_area_listing(out, *e,
-                         state.area_table.files_of(position_of(state.area_table.entries(), e)));
+      print_area_listing(out, *e, state.area_table.files_of(e->position()));
     } else if (s.brief == 0) {
       // "%-40s   %5u    %10s\n", the tag as stored
       char* p = out.begin_line();

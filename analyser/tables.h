@@ -2,8 +2,10 @@
 // among the records selected since the table was last emptied, in the order
 // in which their keys first appeared. An entry counts its group's files and
 // bytes (64-bit: nothing wraps) and, outside total statistics mode, keeps the
-// group's files in file order. There is no capacity limit: the entries grow
-// in a vector, and a hash index finds a record's entry in O(1).
+// group's files in file order. There is no capacity limit: the uplink
+// entries grow in a vector that a hash index leads into, the area entries
+// (thousands of them, looked up by every record) lie in the slots of an
+// open-addressing table of their own; both find a record's entry in O(1).
 #pragma once
 
 #include <array>
@@ -64,17 +66,57 @@ struct area_key {
 };
 
 // The part of an area entry that every record's lookup and count touch: the
-// counts and the key, in one cache line of their own, so that the entries
-// of a few thousand areas stay in the core's cache beside the read block.
+// counts and the key, in one cache line of their own. The table keeps
+// these in its open-addressing slots themselves, so that a lookup reads one
+// line (not an index slot first and then the entry).
 struct alignas(64) sorted_by_area : sorted_by_xxx {
-  area_key key;                  // the area tag, upper-cased
-  std::uint32_t tag_length = 0;  // of the key's text
+  area_key key;  // the area tag, upper-cased
+  // The entry's place in the order of first appearance, plus one; 0 in a
+  // free slot of the table.
+  std::uint32_t position_plus_one = 0;
+  std::uint16_t hash_tag = 0;   // 16 bits of the key's hash: most other keys differ here
+  std::uint8_t tag_length = 0;  // of the key's text
 
   std::string_view tag_text() const {
     return {reinterpret_cast<const char*>(key.words), tag_length};
   }
+  // The entry's place in the order of first appearance.
+  std::size_t position() const { return position_plus_one - 1u; }
 };
 static_assert(sizeof(sorted_by_area) == 64);
+
+// The entries of an area table in the order in which their keys first
+// appeared: a view of the table's slots through its list of them.
+template <class Entry>
+class AreaEntries {
+ public:
+  AreaEntries(Entry* slots, const std::vector<std::uint32_t>& order)
+      : slots_(slots), order_(&order) {}
+
+  std::size_t size() const { return order_->size(); }
+  Entry& operator[](std::size_t k) const { return slots_[(*order_)[k]]; }
+
+  class iterator {
+   public:
+    iterator(const AreaEntries* list, std::size_t k) : list_(list), k_(k) {}
+    Entry& operator*() const { return (*list_)[k_]; }
+    iterator& operator++() {
+      ++k_;
+      return *this;
+    }
+    bool operator==(const iterator& other) const { return k_ == other.k_; }
+
+   private:
+    const AreaEntries* list_;
+    std::size_t k_;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size()}; }
+
+ private:
+  Entry* slots_;
+  const std::vector<std::uint32_t>* order_;
+};
 
 // The rest of an area entry, kept at the same position in a vector of its
 // own: only the listings and the no-traffic report look at it.
@@ -108,9 +150,11 @@ class AreaTable {
   // The same for a record whose tag's length (areatag_length()) is known.
   void add(const stat_rec& rec, Keep keep, std::size_t tag_length);
 
-  std::size_t count() const { return entries_.size(); }  // area_count
-  std::vector<sorted_by_area>& entries() { return entries_; }
-  const std::vector<sorted_by_area>& entries() const { return entries_; }
+  std::size_t count() const { return order_.size(); }  // area_count
+  // The entries in the order of first appearance. Valid until the next
+  // add() or clear().
+  AreaEntries<sorted_by_area> entries() { return {slots_.data(), order_}; }
+  AreaEntries<const sorted_by_area> entries() const { return {slots_.data(), order_}; }
   // The files kept for entries()[k].
   area_files& files_of(std::size_t k) { return files_[k]; }
   const area_files& files_of(std::size_t k) const { return files_[k]; }
@@ -118,15 +162,18 @@ class AreaTable {
   void clear();
 
  private:
-  // The new entry of key; out of the way of the lookup that every record
-  // makes, as is keep_file().
-  [[gnu::noinline]] std::size_t insert(const area_key& key, std::size_t tag_length,
-                                       std::uint32_t hash);
+  // The new entry of key in the free slot at, or after growing the slots.
+  // Out of the way of the lookup that every record makes, as is keep_file().
+  [[gnu::noinline]] sorted_by_area& insert(std::size_t at, const area_key& key,
+                                           std::size_t tag_length, std::uint32_t hash);
   [[gnu::noinline]] void keep_file(const stat_rec& rec, Keep keep, area_files& kept);
+  // Doubles the slots (64 at first) and places every entry again.
+  void grow();
 
-  std::vector<sorted_by_area> entries_;
-  std::vector<area_files> files_;  // as many as entries_
-  HashIndex index_;
+  std::vector<sorted_by_area> slots_;  // a power of two of them, at most half in use
+  std::size_t mask_ = 0;               // slots_.size() - 1
+  std::vector<std::uint32_t> order_;   // the slot of each entry, in first appearance
+  std::vector<area_files> files_;      // as many as order_
   FileArena<file_rec_node> arena_;
 };
 
