@@ -48,8 +48,7 @@ struct file_rec_area {
 };
 
 // The key of an area: the upper-cased tag's text followed by NULs to the
-// field's width (a tag of 40 characters has none), as whole words. Its hash
-// lives in the index slot that leads to the entry.
+// field's width (a tag of 40 characters has none), as whole words.
 inline constexpr std::size_t AREA_KEY_WORDS = AREATAG_SIZE / 8;
 struct area_key {
   std::uint64_t words[AREA_KEY_WORDS] = {};
@@ -59,9 +58,6 @@ struct area_key {
       if (words[w] != other.words[w]) return false;
     }
     return true;
-  }
-  std::string_view text() const {
-    return fast_field_text(reinterpret_cast<const char*>(words), AREATAG_SIZE);
   }
 };
 
