@@ -13,9 +13,10 @@ struct RunState;
 // plus total_days (its low 16 bits) and today plus one day.
 rec_date period_end_for(const RunState& state, rec_date start);
 
-// Takes one record, in file order. Upper-cases its area tag in place. May
-// print the report of the period it closes; may throw std::bad_alloc from
-// the tables.
+// Takes one record, in file order. Upper-cases its area tag in place
+// (except in totals by uplink without area masks, where nothing reads the
+// tag). May print the report of the period it closes; may throw
+// std::bad_alloc from the tables.
 void process_record(RunState& state, stat_rec& rec);
 
 // The column header and rule of the unsorted listing.
