@@ -170,6 +170,21 @@ inline std::size_t thousands_length(std::uint64_t value) {
   return digits + (digits - 1) / 3;
 }
 
+namespace text_detail {
+// ",000" to ",999": one group of a number with thousands separators, 4 bytes.
+constexpr std::array<char, 4000> make_groups() {
+  std::array<char, 4000> groups{};
+  for (std::size_t g = 0; g < 1000; ++g) {
+    groups[4 * g] = ',';
+    groups[4 * g + 1] = static_cast<char>('0' + g / 100);
+    groups[4 * g + 2] = static_cast<char>('0' + g / 10 % 10);
+    groups[4 * g + 3] = static_cast<char>('0' + g % 10);
+  }
+  return groups;
+}
+inline constexpr std::array<char, 4000> GROUPS = make_groups();
+}  // namespace text_detail
+
 // value with a "," between groups of three digits, right-aligned in width
 // columns ("%10s" of the text; width 0 for none).
 inline char* write_thousands(char* out, std::uint64_t value, std::size_t width = 0) {
@@ -183,9 +198,7 @@ inline char* write_thousands(char* out, std::uint64_t value, std::size_t width =
     const std::uint64_t group = value % 1000;
     value /= 1000;
     p -= 4;
-    p[0] = ',';
-    p[1] = static_cast<char>('0' + group / 100);
-    std::memcpy(p + 2, DIGIT_PAIRS + 2 * (group % 100), 2);
+    std::memcpy(p, text_detail::GROUPS.data() + 4 * group, 4);  // one copy a group
   }
   write_digits_before(p, value);
   return end;
