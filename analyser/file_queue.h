@@ -102,9 +102,13 @@ class file_queue {
   // Adds a copy of item at the newest end. On std::bad_alloc the queue is
   // unchanged.
   void put(FileArena<T>& arena, const T& item) {
-    if (tail_ == nullptr || tail_used_ == tail_->capacity) {
-      FileChunk<T>* chunk = arena.new_chunk(
-          tail_ == nullptr ? FIRST_CHUNK_ITEMS : std::min(2 * tail_->capacity, CHUNK_ITEMS));
+    // The tail's capacity is kept here, not read from the chunk's header:
+    // that is a cache line of its own, far from where the element goes.
+    if (tail_used_ == tail_capacity_) {
+      const std::size_t capacity = tail_ == nullptr
+                                       ? FIRST_CHUNK_ITEMS
+                                       : std::min<std::size_t>(2 * tail_capacity_, CHUNK_ITEMS);
+      FileChunk<T>* chunk = arena.new_chunk(capacity);
       if (tail_ == nullptr) {
         head_ = chunk;
       } else {
@@ -112,6 +116,7 @@ class file_queue {
       }
       tail_ = chunk;
       tail_used_ = 0;
+      tail_capacity_ = static_cast<std::uint32_t>(capacity);
     }
     tail_->put(tail_used_++, item);
     ++size_;
@@ -136,8 +141,9 @@ class file_queue {
  private:
   FileChunk<T>* head_ = nullptr;
   FileChunk<T>* tail_ = nullptr;
-  std::size_t head_pos_ = 0;   // next element to take in head_
-  std::size_t tail_used_ = 0;  // elements put into tail_
+  std::uint32_t head_pos_ = 0;       // next element to take in head_
+  std::uint32_t tail_used_ = 0;      // elements put into tail_
+  std::uint32_t tail_capacity_ = 0;  // of tail_; 0 before the first chunk
   std::uint64_t size_ = 0;
 };
 
