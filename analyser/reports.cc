@@ -1,10 +1,12 @@
 #include "analyser/reports.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "analyser/date_column.h"
 #include "analyser/field_words.h"
 #include "analyser/run_state.h"
 #include "analyser/text.h"
@@ -137,18 +139,41 @@ void print_listing_total(ReportStream& out, const sorted_by_xxx& e, std::size_t 
   out.end_line(p);
 }
 
+// The uplink column of an area listing ("%-16s"), kept from line to line:
+// the files of an area mostly come from one uplink, and copying the
+// column's bytes is cheaper than formatting them again.
+class UplinkColumn {
+ public:
+  char* write(char* p, node_addr addr) {
+    if (length_ == 0 || !(addr == addr_)) {
+      addr_ = addr;
+      length_ = static_cast<std::size_t>(write_addr_left(text_, addr, 16) - text_);
+    }
+    std::memcpy(p, text_, COPIED);
+    return p + length_;
+  }
+
+ private:
+  static constexpr std::size_t COPIED = 24;  // more than "65535:65535/65535.65535"
+  node_addr addr_;
+  std::size_t length_ = 0;   // 0: no address yet
+  char text_[COPIED + 8]{};  // write_addr_left() may store a few bytes past the column
+};
+
 void print_area_listing(ReportStream& out, const sorted_by_area& e, area_files& kept) {
   out.put("Area: ");
   out.put(trim_right(e.tag_text()));
   out.put("\n Received       Uplink         File                    Size\n");
   out.rule(62);
+  DateColumn date;
+  UplinkColumn uplink;
   while (!kept.files.empty()) {
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
     const file_rec_node& f = kept.files.take_oldest();
     char* p = out.begin_line();
-    p = write_date(p, f.received);
+    p = date.write(p, f.received);
     p = write_blanks(p, 2);
-    p = write_addr_left(p, f.uplink, 16);
+    p = uplink.write(p, f.uplink);
     p = write_blanks(p, 2);
     p = write_name(p, f.file_name);
     p = write_blanks(p, 2);
@@ -164,11 +189,12 @@ void print_uplink_listing(ReportStream& out, const UplinkTable& table, sorted_by
   out.put(format_addr(e.uplink));
   out.put("\n Received    File                    Size    Area\n");
   out.rule(60);
+  DateColumn date;
   while (!e.files.empty()) {
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
     const file_rec_area& f = e.files.take_oldest();
     char* p = out.begin_line();
-    p = write_date(p, f.received);
+    p = date.write(p, f.received);
     p = write_blanks(p, 2);
     p = write_name(p, f.file_name);
     p = write_blanks(p, 2);
