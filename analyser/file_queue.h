@@ -12,6 +12,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orven {
@@ -40,8 +41,14 @@ struct FileChunk {
   // records later, when the fetch is long done, and its first write finds
   // its cache line present instead of waiting for main memory. (A fetch
   // past the chunk or of an untouched page does nothing.)
-  void put(std::size_t k, const T& item) {
-    std::construct_at(slot(k), item);
+  //
+  // The element is made from fields (T's members in order, or one T), in
+  // place: a copy made elsewhere first would be written field by field and
+  // read back in wider pieces, which the processor cannot take from its
+  // pending writes.
+  template <class... Fields>
+  void put(std::size_t k, Fields&&... fields) {
+    std::construct_at(slot(k), std::forward<Fields>(fields)...);
     __builtin_prefetch(storage() + sizeof(T) * (k + 2) - 1, 1);
   }
   const T& at(std::size_t k) const {
@@ -99,9 +106,10 @@ class FileArena {
 template <class T>
 class file_queue {
  public:
-  // Adds a copy of item at the newest end. On std::bad_alloc the queue is
-  // unchanged.
-  void put(FileArena<T>& arena, const T& item) {
+  // Adds an element made of fields (see FileChunk::put()) at the newest
+  // end. On std::bad_alloc the queue is unchanged.
+  template <class... Fields>
+  void put(FileArena<T>& arena, Fields&&... fields) {
     // The tail's capacity is kept here, not read from the chunk's header:
     // that is a cache line of its own, far from where the element goes.
     if (tail_used_ == tail_capacity_) {
@@ -118,7 +126,7 @@ class file_queue {
       tail_used_ = 0;
       tail_capacity_ = static_cast<std::uint32_t>(capacity);
     }
-    tail_->put(tail_used_++, item);
+    tail_->put(tail_used_++, std::forward<Fields>(fields)...);
     ++size_;
   }
 

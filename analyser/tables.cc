@@ -143,15 +143,10 @@ void AreaTable::grow() {
 }
 
 void AreaTable::keep_file(const stat_rec& rec, Keep keep, area_files& kept) {
-  file_rec_node file;
-  file.uplink = rec.uplink;
-  file.received = rec.received;
-  file.size = rec.size;
-  file.file_name = rec.file_name;
   if (keep == Keep::every_file) {
-    kept.files.put(arena_, file);
+    kept.files.put(arena_, rec.uplink, rec.received, rec.size, rec.file_name);
   } else {
-    kept.last_file = file;
+    kept.last_file = {rec.uplink, rec.received, rec.size, rec.file_name};
   }
 }
 
@@ -199,8 +194,7 @@ void UplinkTable::add(const stat_rec& rec, bool keep_files) {
 }
 
 void UplinkTable::add(const stat_rec& rec, bool keep_files, std::size_t tag_length) {
-  file_rec_area file;
-  if (keep_files) file.area = tags_.number_of(rec, tag_length);
+  const std::uint32_t area = keep_files ? tags_.number_of(rec, tag_length) : 0;
   const std::uint32_t hash = hash_of(rec.uplink);
   std::size_t at =
       index_.find(hash, [&](std::size_t p) { return entries_[p].uplink == rec.uplink; });
@@ -216,12 +210,7 @@ void UplinkTable::add(const stat_rec& rec, bool keep_files, std::size_t tag_leng
     }
   }
   sorted_by_node& entry = entries_[at];
-  if (keep_files) {
-    file.received = rec.received;
-    file.size = rec.size;
-    file.file_name = rec.file_name;
-    entry.files.put(arena_, file);
-  }
+  if (keep_files) entry.files.put(arena_, rec.size, area, rec.received, rec.file_name);
   entry.count += 1;
   entry.total += rec.size;
 }
