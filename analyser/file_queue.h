@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "analyser/platform/memory.h"
+
 namespace orven {
 
 // A queue's first chunk holds FIRST_CHUNK_ITEMS elements and each further
@@ -66,7 +68,7 @@ struct FileChunk {
 template <class T>
 class FileArena {
  public:
-  static constexpr std::size_t BLOCK_BYTES = 1 << 20;
+  static constexpr std::size_t BLOCK_BYTES = LARGE_BLOCK_BYTES;
 
   // A fresh chunk of capacity elements (at most CHUNK_ITEMS); throws
   // std::bad_alloc when memory runs out.
@@ -78,8 +80,10 @@ class FileArena {
     if (blocks_.empty() || BLOCK_BYTES - used_ < bytes) {
       // Grow the list first, so that a failed push_back cannot leak the block.
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
-      // Default-initialised: the block stays unwritten until used.
-      blocks_.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[BLOCK_BYTES]));
+      // Unwritten until used.
+      LargeBlock block = allocate_large_block();
+      if (!block) throw std::bad_alloc();
+      blocks_.push_back(std::move(block));
       used_ = 0;
     }
     void* place = blocks_.back().get() + used_;
@@ -99,7 +103,7 @@ class FileArena {
  private:
   static_assert(sizeof(FileChunk<T>) + CHUNK_ITEMS * sizeof(T) <= BLOCK_BYTES);
 
-  std::vector<std::unique_ptr<unsigned char[]>> blocks_;
+  std::vector<LargeBlock> blocks_;
   std::size_t used_ = 0;  // bytes handed out from the newest block
 };
 
