@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "analyser/options.h"
+#include "analyser/read_ahead.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
@@ -99,18 +100,20 @@ void say_thrown(Env& env, std::string_view type_name) {
 // Hands each of the first count records of the file to process_record, in
 // file order. False after a read error or an exception, with its message.
 bool process_records(Env& env, RunState& state, ReadableFile& file, std::uint64_t count) {
-  std::vector<std::uint8_t> block(BLOCK_RECORDS * STAT_REC_SIZE);
+  ReadAhead blocks(file, count * STAT_REC_SIZE, BLOCK_RECORDS * STAT_REC_SIZE);
   stat_rec rec;
-  while (count > 0 && !state.out_stream.failed()) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, BLOCK_RECORDS));
-    Result<std::size_t> got = file.read(block.data(), want * STAT_REC_SIZE);
-    if (!got) {
-      say_line(env, got.status().text());
+  while (!state.out_stream.failed()) {
+    Result<ReadAhead::Block> block = blocks.next();
+    if (!block) {
+      say_line(env, block.status().text());
       return false;
     }
-    const std::size_t records = *got / STAT_REC_SIZE;
+    // A short read: the file was cut while it was read; what is left of a
+    // record is not a record, and the rest is gone.
+    const std::size_t records = block->size / STAT_REC_SIZE;
+    if (records == 0) break;
     for (std::size_t k = 0; k < records; ++k) {
-      decode_stat_rec(block.data() + k * STAT_REC_SIZE, rec);
+      decode_stat_rec(block->data + k * STAT_REC_SIZE, rec);
       try {
         process_record(state, rec);
       } catch (const std::exception& e) {
@@ -121,10 +124,6 @@ bool process_records(Env& env, RunState& state, ReadableFile& file, std::uint64_
         return false;
       }
     }
-    // A short read: the file was cut while it was read; what is left of a
-    // record is not a record, and the rest is gone.
-    if (records < want) break;
-    count -= records;
   }
   return true;
 }
