@@ -1,4 +1,4 @@
-// First-in-first-out queues of fixed-size file records. The elements are
+// Queues of fixed-size file records, read in the order they were put. The elements are
 // copies held by value in chunks; the chunks come from a FileArena that
 // carves them out of large blocks, so putting a file costs no heap
 // allocation of its own and a queue's memory is its elements plus a small
@@ -134,14 +134,14 @@ class file_queue {
     ++size_;
   }
 
-  // Removes the element put earliest and returns it. The queue must not be empty.
-  const T& take_oldest() {
-    if (head_pos_ == head_->capacity) {
-      head_ = head_->next;
-      head_pos_ = 0;
+  // Calls f(chunk, first, n) for each run of elements in the queue, oldest
+  // first: elements first to first + n - 1 of chunk (chunk->at()).
+  template <class F>
+  void for_each_run(F&& f) const {
+    for (const FileChunk<T>* chunk = head_; chunk != nullptr; chunk = chunk->next) {
+      const std::size_t used = chunk == tail_ ? tail_used_ : chunk->capacity;
+      if (used > 0) f(chunk, std::size_t{0}, used);
     }
-    --size_;
-    return head_->at(head_pos_++);
   }
 
   // The element put last. The queue must not be empty.
@@ -153,7 +153,6 @@ class file_queue {
  private:
   FileChunk<T>* head_ = nullptr;
   FileChunk<T>* tail_ = nullptr;
-  std::uint32_t head_pos_ = 0;       // next element to take in head_
   std::uint32_t tail_used_ = 0;      // elements put into tail_
   std::uint32_t tail_capacity_ = 0;  // of tail_; 0 before the first chunk
   std::uint64_t size_ = 0;

@@ -357,6 +357,33 @@ Case random_case(std::mt19937& random) {
   return c;
 }
 
+// A listing of thousands of files in hundreds of groups: long enough to be
+// written in pieces on several threads.
+Case large_listing_case(std::mt19937& random) {
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  Case c;
+  ModelSettings& s = c.settings;
+  s.report_mode = 1 + pick(3);
+  s.sort_key = pick(3) == 0 ? 0 : pick(5);
+  s.sort_reverse = s.sort_key != 0 && pick(2);
+  const int n = 3000 + pick(20000);
+  int day = to_day_number({1, 1, 1990});
+  for (int k = 0; k < n; ++k) {
+    day += pick(50) == 0 ? 1 : 0;
+    ModelFile f;
+    f.received = from_day_number(static_cast<day_number>(day));
+    f.uplink = {static_cast<std::uint16_t>(1 + pick(3)), static_cast<std::uint16_t>(pick(40)),
+                static_cast<std::uint16_t>(pick(3)), 0};
+    f.size = static_cast<std::uint32_t>(random());
+    f.name = "F" + std::to_string(k) + ".ZIP";
+    // A few areas with most of the files, many with a few.
+    const int area = pick(2) == 0 ? pick(4) : pick(400);
+    f.tag = (area % 3 == 0 ? "area." : "AREA.") + std::to_string(area);
+    c.files.push_back(f);
+  }
+  return c;
+}
+
 std::string analyser_output(const Case& c, rec_date today) {
   const Profile profile = testing::test_profile();
   RunState state(profile);
@@ -396,6 +423,21 @@ TEST(ReportModel, RandomRecordsAndSettingsGiveTheModelsReport) {
                                  << c.settings.sort_reverse << " total " << c.settings.total_days
                                  << " brief " << c.settings.brief << " idle "
                                  << c.settings.idle_days << " records " << c.files.size();
+  }
+}
+
+TEST(ReportModel, LongListingsGiveTheModelsReport) {
+  std::mt19937 random(19970817);
+  const rec_date today{17, 8, 1997};
+  for (int round = 0; round < 12; ++round) {
+    const Case c = large_listing_case(random);
+    Model model(c.settings, today, c.period_start);
+    for (const ModelFile& f : c.files) model.record(f);
+    model.report();
+    const std::string actual = analyser_output(c, today);
+    ASSERT_EQ(actual, model.out) << "round " << round << ": mode " << c.settings.report_mode
+                                 << " key " << c.settings.sort_key << " reverse "
+                                 << c.settings.sort_reverse << " records " << c.files.size();
   }
 }
 

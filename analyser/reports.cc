@@ -8,6 +8,7 @@
 
 #include "analyser/date_column.h"
 #include "analyser/field_words.h"
+#include "analyser/report_pieces.h"
 #include "analyser/run_state.h"
 #include "analyser/text.h"
 #include "common/day_calendar.h"
@@ -160,16 +161,75 @@ class UplinkColumn {
   char text_[COPIED + 8]{};  // write_addr_left() may store a few bytes past the column
 };
 
-void print_area_listing(ReportStream& out, const sorted_by_area& e, area_files& kept) {
+// A run of a group's queued files as a piece of a listing: the group's
+// heading goes with its first run, its total line with its last.
+template <class T>
+struct ListingRun {
+  const FileChunk<T>* chunk = nullptr;  // none: a group without files
+  std::size_t first = 0;
+  std::size_t count = 0;
+  std::size_t group = 0;  // in the listing's order
+  bool heading = false;
+  bool total = false;
+};
+
+// Runs first[k] to first[k + 1] - 1 make piece k of a listing: some
+// thousand lines, enough to make the hand-over between threads cheap.
+template <class T>
+std::vector<std::size_t> listing_pieces(const std::vector<ListingRun<T>>& runs) {
+  constexpr std::size_t PIECE_LINES = 2048;
+  std::vector<std::size_t> first;
+  std::size_t lines = PIECE_LINES;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    if (lines >= PIECE_LINES) {
+      first.push_back(r);
+      lines = 0;
+    }
+    lines += runs[r].count + 1;
+  }
+  first.push_back(runs.size());
+  return first;
+}
+
+// Writes a listing run by run with write_run(run, out), in pieces.
+template <class T, class WriteRun>
+void print_listing(ReportStream& out, const std::vector<ListingRun<T>>& runs, WriteRun write_run) {
+  const std::vector<std::size_t> first = listing_pieces(runs);
+  put_pieces(out, first.size() - 1, [&](std::size_t k, ReportStream& piece) {
+    for (std::size_t r = first[k]; r < first[k + 1]; ++r) write_run(runs[r], piece);
+  });
+}
+
+// The runs of the files of each group, the groups in order.
+template <class T, class Entry, class QueueOf>
+std::vector<ListingRun<T>> listing_runs(const std::vector<Entry*>& order, QueueOf queue_of) {
+  std::vector<ListingRun<T>> runs;
+  for (std::size_t g = 0; g < order.size(); ++g) {
+    const std::size_t before = runs.size();
+    queue_of(*order[g]).for_each_run(
+        [&](const FileChunk<T>* chunk, std::size_t first, std::size_t count) {
+          runs.push_back({chunk, first, count, g});
+        });
+    if (runs.size() == before) runs.push_back({nullptr, 0, 0, g});
+    runs[before].heading = true;
+    runs.back().total = true;
+  }
+  return runs;
+}
+
+void print_area_heading(ReportStream& out, const sorted_by_area& e) {
   out.put("Area: ");
   out.put(trim_right(e.tag_text()));
   out.put("\n Received       Uplink         File                    Size\n");
   out.rule(62);
+}
+
+void print_area_lines(ReportStream& out, const ListingRun<file_rec_node>& run) {
   DateColumn date;
   UplinkColumn uplink;
-  while (!kept.files.empty()) {
+  for (std::size_t k = run.first; k < run.first + run.count; ++k) {
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const file_rec_node& f = kept.files.take_oldest();
+    const file_rec_node& f = run.chunk->at(k);
     char* p = out.begin_line();
     p = date.write(p, f.received);
     p = write_blanks(p, 2);
@@ -181,18 +241,36 @@ void print_area_listing(ReportStream& out, const sorted_by_area& e, area_files& 
     *p++ = '\n';
     out.end_line(p);
   }
-  print_listing_total(out, e, 62);
 }
 
-void print_uplink_listing(ReportStream& out, const UplinkTable& table, sorted_by_node& e) {
+// The listing by area, written in pieces on several threads.
+void print_area_listings(ReportStream& out, AreaTable& table,
+                         const std::vector<sorted_by_area*>& order) {
+  const std::vector<ListingRun<file_rec_node>> runs = listing_runs<file_rec_node>(
+      order, [&](const sorted_by_area& e) -> const file_queue<file_rec_node>& {
+        return table.files_of(e.position()).files;
+      });
+  print_listing(out, runs, [&](const ListingRun<file_rec_node>& run, ReportStream& piece) {
+    const sorted_by_area& e = *order[run.group];
+    if (run.heading) print_area_heading(piece, e);
+    if (run.chunk != nullptr) print_area_lines(piece, run);
+    if (run.total) print_listing_total(piece, e, 62);
+  });
+}
+
+void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
   out.put("UpLink: ");
   out.put(format_addr(e.uplink));
   out.put("\n Received    File                    Size    Area\n");
   out.rule(60);
+}
+
+void print_uplink_lines(ReportStream& out, const UplinkTable& table,
+                        const ListingRun<file_rec_area>& run) {
   DateColumn date;
-  while (!e.files.empty()) {
+  for (std::size_t k = run.first; k < run.first + run.count; ++k) {
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
-    const file_rec_area& f = e.files.take_oldest();
+    const file_rec_area& f = run.chunk->at(k);
     char* p = out.begin_line();
     p = date.write(p, f.received);
     p = write_blanks(p, 2);
@@ -205,7 +283,19 @@ void print_uplink_listing(ReportStream& out, const UplinkTable& table, sorted_by
     *p++ = '\n';
     out.end_line(p);
   }
-  print_listing_total(out, e, 60);
+}
+
+// The listing by uplink, written in pieces on several threads.
+void print_uplink_listings(ReportStream& out, const UplinkTable& table,
+                           const std::vector<sorted_by_node*>& order) {
+  const std::vector<ListingRun<file_rec_area>> runs = listing_runs<file_rec_area>(
+      order, [](const sorted_by_node& e) -> const file_queue<file_rec_area>& { return e.files; });
+  print_listing(out, runs, [&](const ListingRun<file_rec_area>& run, ReportStream& piece) {
+    const sorted_by_node& e = *order[run.group];
+    if (run.heading) print_uplink_heading(piece, e);
+    if (run.chunk != nullptr) print_uplink_lines(piece, table, run);
+    if (run.total) print_listing_total(piece, e, 60);
+  });
 }
 
 // A count right-aligned in width columns ("%5u"); width is a constant, so
@@ -281,19 +371,19 @@ void print_areas(RunState& state) {
   std::vector<sorted_by_area*> order =
       in_order(state.area_table.entries(), comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key],
                s.sort_key != 0);
-  if (totals) {
-    print_period_line(state);
-    if (s.brief == 0) {
-      out.put("Area                                 Total files    Total size\n");
-      out.rule(63);
-    }
+  if (!totals) {
+    print_area_listings(out, state.area_table, order);
+    return;
+  }
+  print_period_line(state);
+  if (s.brief == 0) {
+    out.put("Area                                 Total files    Total size\n");
+    out.rule(63);
   }
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (sorted_by_area* e : order) {
-    if (!totals) {
-      print_area_listing(out, *e, state.area_table.files_of(e->position()));
-    } else if (s.brief == 0) {
+    if (s.brief == 0) {
       // "%-40s   %5u    %10s\n", the tag as stored
       char* p = out.begin_line();
       p = write_tag(p, *e, e->tag_text().size());
@@ -307,9 +397,7 @@ void print_areas(RunState& state) {
     files += e->count;
     bytes += e->total;
   }
-  if (totals) {
-    print_totals_closing(out, 63, order.size(), " file areas", files, bytes);
-  }
+  print_totals_closing(out, 63, order.size(), " file areas", files, bytes);
 }
 
 void print_uplinks(RunState& state) {
@@ -319,19 +407,19 @@ void print_uplinks(RunState& state) {
   std::vector<sorted_by_node*> order =
       in_order(state.uplink_table.entries(),
                comparators[s.sort_reverse][UPLINK_ENTRIES][s.sort_key], s.sort_key != 0);
-  if (totals) {
-    print_period_line(state);
-    if (s.brief == 0) {
-      out.put("Uplink              Total files  Total size\n");
-      out.rule(44);
-    }
+  if (!totals) {
+    print_uplink_listings(out, state.uplink_table, order);
+    return;
+  }
+  print_period_line(state);
+  if (s.brief == 0) {
+    out.put("Uplink              Total files  Total size\n");
+    out.rule(44);
   }
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (sorted_by_node* e : order) {
-    if (!totals) {
-      print_uplink_listing(out, state.uplink_table, *e);
-    } else if (s.brief == 0) {
+    if (s.brief == 0) {
       // "%-24s  %5u  %10s\n"
       char* p = out.begin_line();
       p = write_addr_left(p, e->uplink, 24);
@@ -345,9 +433,7 @@ void print_uplinks(RunState& state) {
     files += e->count;
     bytes += e->total;
   }
-  if (totals) {
-    print_totals_closing(out, 44, order.size(), " uplinks", files, bytes);
-  }
+  print_totals_closing(out, 44, order.size(), " uplinks", files, bytes);
 }
 
 }  // namespace

@@ -17,6 +17,16 @@ stat_rec tagged(std::string_view tag, std::uint32_t size = 1, node_addr uplink =
   return make_record(uplink, {1, 3, 1997}, size, "F.ZIP", tag);
 }
 
+// The queue's files, oldest first.
+template <class T>
+std::vector<T> files_of(const file_queue<T>& queue) {
+  std::vector<T> files;
+  queue.for_each_run([&](const FileChunk<T>* chunk, std::size_t first, std::size_t n) {
+    for (std::size_t k = first; k < first + n; ++k) files.push_back(chunk->at(k));
+  });
+  return files;
+}
+
 std::vector<std::string> tags_of(const AreaTable& table) {
   std::vector<std::string> tags;
   for (const sorted_by_area& e : table.entries()) tags.emplace_back(e.tag_text());
@@ -32,14 +42,14 @@ TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
   const sorted_by_area& a = table.entries()[0];
   EXPECT_EQ(a.count, 2u);
   EXPECT_EQ(a.total, 400u);
-  file_queue<file_rec_node>& files = table.files_of(0).files;
-  EXPECT_EQ(files.newest().size, 300u);
-  EXPECT_EQ(files.take_oldest().size, 100u);
-  const file_rec_node& second = files.take_oldest();
+  EXPECT_EQ(table.files_of(0).files.newest().size, 300u);
+  const std::vector<file_rec_node> files = files_of(table.files_of(0).files);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(files[0].size, 100u);
+  const file_rec_node& second = files[1];
   EXPECT_EQ(second.uplink, (node_addr{1, 2, 3, 4}));
   EXPECT_EQ(second.received, (rec_date{3, 3, 1997}));
   EXPECT_EQ(field_text(second.file_name.data(), FILE_NAME_SIZE), "THREE");
-  EXPECT_TRUE(files.empty());
 }
 
 TEST(AreaTable, KeyIsTheTextUpToItsNul) {
@@ -124,9 +134,9 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
     ASSERT_EQ(table.files_of(0).files.newest().size, static_cast<std::uint32_t>(k));
   }
   for (std::size_t e = 0; e < table.count(); ++e) {
-    file_queue<file_rec_node>& files = table.files_of(e).files;
-    for (int k = 0; k < n; ++k) ASSERT_EQ(files.take_oldest().size, static_cast<std::uint32_t>(k));
-    EXPECT_TRUE(files.empty());
+    const std::vector<file_rec_node> files = files_of(table.files_of(e).files);
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) ASSERT_EQ(files[static_cast<std::size_t>(k)].size, static_cast<std::uint32_t>(k));
   }
 }
 
@@ -143,9 +153,10 @@ TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
   sorted_by_node& first = table.entries()[0];
   EXPECT_EQ(first.count, 2u);
   EXPECT_EQ(first.total, 40u);
-  const file_rec_area& f = first.files.take_oldest();
-  EXPECT_EQ(table.area_tag(f), "TAG1");
-  EXPECT_EQ(first.files.take_oldest().size, 30u);
+  const std::vector<file_rec_area> files = files_of(first.files);
+  ASSERT_EQ(files.size(), 2u);
+  EXPECT_EQ(table.area_tag(files[0]), "TAG1");
+  EXPECT_EQ(files[1].size, 30u);
 }
 
 TEST(UplinkTable, QueuedFilesNameTheirAreasThroughTheTable) {
@@ -158,7 +169,7 @@ TEST(UplinkTable, QueuedFilesNameTheirAreasThroughTheTable) {
     ASSERT_EQ(table.count(), 2u);
     std::vector<std::string> tags;
     for (sorted_by_node& e : table.entries()) {
-      while (!e.files.empty()) tags.emplace_back(table.area_tag(e.files.take_oldest()));
+      for (const file_rec_area& f : files_of(e.files)) tags.emplace_back(table.area_tag(f));
     }
     EXPECT_EQ(tags, (std::vector<std::string>{"BETA", "ALPHA", std::string(40, 'L'), "ALPHA"}));
     table.clear();  // the next period numbers its tags afresh
