@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "analyser/block_supply.h"
 #include "analyser/platform/memory.h"
 
 namespace orven {
@@ -81,7 +82,7 @@ class FileArena {
       // Grow the list first, so that a failed push_back cannot leak the block.
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
       // Unwritten until used.
-      LargeBlock block = allocate_large_block();
+      LargeBlock block = supply_.take();
       if (!block) throw std::bad_alloc();
       blocks_.push_back(std::move(block));
       used_ = 0;
@@ -103,6 +104,7 @@ class FileArena {
  private:
   static_assert(sizeof(FileChunk<T>) + CHUNK_ITEMS * sizeof(T) <= BLOCK_BYTES);
 
+  BlockSupply supply_;
   std::vector<LargeBlock> blocks_;
   std::size_t used_ = 0;  // bytes handed out from the newest block
 };
