@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "analyser/driver.h"
+#include "analyser/read_ahead.h"
 #include "analyser/stat_file_search.h"
 #include "common/stat_rec.h"
 #include "plot/atomic_file.h"
@@ -36,24 +37,22 @@ void say_cannot_write(Env& env, const std::string& name, const Status& status) {
   say(env, "Fatal : cannot write " + name + ": " + status.text());
 }
 
-// Reads the first count records into the accumulator. Fails with the read's
-// error; a short read (the file cut meanwhile) ends the records there.
+// Reads the first count records into the accumulator, a few blocks ahead
+// as the analyser reads them. Fails with the read's error; a short read
+// (the file cut meanwhile) ends the records there.
 Status read_records(ReadableFile& file, std::uint64_t count, TrafficAccumulator& traffic) {
-  std::vector<std::uint8_t> block(BLOCK_RECORDS * STAT_REC_SIZE);
+  ReadAhead blocks(file, count * STAT_REC_SIZE, BLOCK_RECORDS * STAT_REC_SIZE);
   stat_rec rec;
-  while (count > 0) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(count, BLOCK_RECORDS));
-    Result<std::size_t> got = file.read(block.data(), want * STAT_REC_SIZE);
-    if (!got) return got.status();
-    const std::size_t records = *got / STAT_REC_SIZE;
+  for (;;) {
+    Result<ReadAhead::Block> block = blocks.next();
+    if (!block) return block.status();
+    const std::size_t records = block->size / STAT_REC_SIZE;
+    if (records == 0) return Status::ok();
     for (std::size_t k = 0; k < records; ++k) {
-      decode_stat_rec(block.data() + k * STAT_REC_SIZE, rec);
+      decode_stat_rec(block->data + k * STAT_REC_SIZE, rec);
       traffic.add(rec);
     }
-    if (records < want) break;
-    count -= records;
   }
-  return Status::ok();
 }
 
 // True when name reaches the statistics file under any name: replacing it
