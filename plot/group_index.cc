@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "analyser/field_words.h"
 #include "analyser/text.h"
@@ -9,7 +10,6 @@
 namespace orven {
 namespace {
 
-constexpr std::uint64_t MIX = 0xFF51AFD7ED558CCDu;
 
 std::uint64_t mixed(std::uint64_t h) {
   h ^= h >> 33;
@@ -25,11 +25,18 @@ bool same_words(const std::array<std::uint64_t, N>& a, const std::array<std::uin
   return differ == 0;
 }
 
+// One multiplication per word, all independent of each other, and one to
+// fold their sum: a chain of dependent steps would cost every record its
+// length in latency.
 template <std::size_t N>
 std::uint32_t words_hash(const std::array<std::uint64_t, N>& words) {
-  std::uint64_t h = 0x9E3779B97F4A7C15u;
-  for (const std::uint64_t word : words) h = (h ^ word) * MIX;
-  return static_cast<std::uint32_t>(mixed(h));
+  static constexpr std::uint64_t factors[] = {0x9E3779B97F4A7C15u, 0xC2B2AE3D27D4EB4Fu,
+                                              0x165667B19E3779F9u, 0xD6E8FEB86659FD93u,
+                                              0xFF51AFD7ED558CCDu};
+  static_assert(N <= std::size(factors));
+  std::uint64_t h = 0;
+  for (std::size_t k = 0; k < N; ++k) h += words[k] * factors[k];
+  return static_cast<std::uint32_t>(((h ^ (h >> 32)) * 0xC4CEB9FE1A85EC53u) >> 32);
 }
 
 std::uint64_t uplink_key(node_addr addr) {
@@ -39,8 +46,8 @@ std::uint64_t uplink_key(node_addr addr) {
 
 }  // namespace
 
-template <class Same, class Make>
-group_id GroupIndex::find_or_add(std::uint32_t hash, Same same, Make make) {
+template <class Make>
+group_id GroupIndex::find_or_add(const Key& key, std::uint32_t hash, Make make) {
   if (2 * (names_.size() + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
@@ -48,10 +55,10 @@ group_id GroupIndex::find_or_add(std::uint32_t hash, Same same, Make make) {
     if (slot.id_plus_one == 0) {
       const auto id = static_cast<group_id>(names_.size());
       make();
-      slot = {hash, id + 1};
+      slot = {key, hash, id + 1};
       return id;
     }
-    if (slot.hash == hash && same(slot.id_plus_one - 1)) return slot.id_plus_one - 1;
+    if (slot.hash == hash && same_words(slot.key, key)) return slot.id_plus_one - 1;
   }
 }
 
@@ -71,29 +78,29 @@ group_id GroupIndex::area(const std::array<char, AREATAG_SIZE>& field, std::size
   static_assert(AREATAG_SIZE % 8 == 0);
   // Zero-padded: a tag has no NUL inside, so the padding tells no two apart.
   // The key lives only in this run: its byte order does not matter.
-  TagKey key;
-  for (std::size_t k = 0; k < key.size(); ++k) {
-    std::uint64_t word;
-    std::memcpy(&word, field.data() + 8 * k, 8);
-    key[k] = word & text_lanes(length, k);
+  // Most tags have fewer than 17 characters: their last three words are
+  // zeros, not read from the field.
+  Key key{};
+  const auto word = [&](std::size_t k) {
+    std::uint64_t w;
+    std::memcpy(&w, field.data() + 8 * k, 8);
+    return w & text_lanes(length, k);
+  };
+  key[0] = word(0);
+  key[1] = word(1);
+  if (length > 16) {
+    key[2] = word(2);
+    key[3] = word(3);
+    key[4] = word(4);
   }
   const std::string_view tag(field.data(), std::min(length, AREATAG_SIZE));
-  return find_or_add(
-      words_hash(key), [&](group_id id) { return same_words(area_keys_[id], key); },
-      [&] {
-        names_.emplace_back(tag);
-        area_keys_.push_back(key);
-      });
+  return find_or_add(key, words_hash(key), [&] { names_.emplace_back(tag); });
 }
 
 group_id GroupIndex::uplink(node_addr addr) {
-  const std::uint64_t key = uplink_key(addr);
-  return find_or_add(
-      static_cast<std::uint32_t>(mixed(key)), [&](group_id id) { return uplink_keys_[id] == key; },
-      [&] {
-        names_.emplace_back(format_addr(addr).view());
-        uplink_keys_.push_back(key);
-      });
+  const Key key{uplink_key(addr)};
+  return find_or_add(key, static_cast<std::uint32_t>(mixed(key[0])),
+                     [&] { names_.emplace_back(format_addr(addr).view()); });
 }
 
 }  // namespace orven

@@ -3,10 +3,11 @@
 // the analyser's tables compare them) or uplink addresses (all four numbers).
 //
 // Every record looks its group up, so the index is a flat open-addressing
-// table of (hash, id) pairs beside the groups' own keys, and a tag's key is
-// the tag zero-padded to the field's 40 bytes, taken from the field in five
+// table whose slots hold the groups' keys themselves, and a tag's key is the
+// tag zero-padded to the field's 40 bytes, taken from the field in five
 // words: a lookup of a known group costs five word operations for the hash
-// and, mostly, one comparison of five words, and allocates nothing.
+// and, mostly, one slot read and one comparison of five words, and
+// allocates nothing.
 #pragma once
 
 #include <array>
@@ -37,22 +38,21 @@ class GroupIndex {
   std::vector<std::string> take_names() { return std::move(names_); }
 
  private:
+  // A tag's words, or an address in the first word and zeros.
+  using Key = std::array<std::uint64_t, AREATAG_SIZE / 8>;
   struct Slot {
+    Key key{};
     std::uint32_t hash = 0;
     group_id id_plus_one = 0;  // 0: empty
   };
 
-  // The id in the slot of hash for which same(id) holds, else a new id made
-  // by make() and placed there.
-  template <class Same, class Make>
-  group_id find_or_add(std::uint32_t hash, Same same, Make make);
+  // The id of key, else a new id whose name make() adds.
+  template <class Make>
+  group_id find_or_add(const Key& key, std::uint32_t hash, Make make);
   void grow();
 
   std::vector<Slot> slots_;  // a power of two, at most half full
   std::vector<std::string> names_;
-  using TagKey = std::array<std::uint64_t, AREATAG_SIZE / 8>;
-  std::vector<TagKey> area_keys_;           // by id, for area groups
-  std::vector<std::uint64_t> uplink_keys_;  // by id, for uplink groups
 };
 
 }  // namespace orven

@@ -38,7 +38,13 @@ void TrafficAccumulator::add(stat_rec& rec) {
     set_end(end_for(start_));
     open_ = true;
   }
-  const day_number day = to_day_number(received);
+  // Records come in runs of one date: its day number is kept.
+  if (!(received == last_date_) || !last_day_known_) {
+    last_date_ = received;
+    last_day_ = to_day_number(received);
+    last_day_known_ = true;
+  }
+  const day_number day = last_day_;
   if (received == end_ || (day > end_day_ && day < tomorrow_day_)) roll_over();
 
   if (settings_.uplink_masks.mask_count != 0 &&
@@ -68,17 +74,13 @@ void TrafficAccumulator::roll_over() {
 }
 
 void TrafficAccumulator::count(group_id group, std::uint32_t size) {
-  if (group == files_now_.size()) {
-    files_now_.push_back(0);
-    bytes_now_.push_back(0);
-    traffic_.group_files.push_back(0);
-    traffic_.group_bytes.push_back(0);
-  }
-  if (files_now_[group] == 0) touched_.push_back(group);
-  ++files_now_[group];
-  bytes_now_[group] += size;
-  ++traffic_.group_files[group];
-  traffic_.group_bytes[group] += size;
+  if (group == counts_.size()) counts_.emplace_back();
+  GroupCounts& c = counts_[group];
+  if (c.files_now == 0) touched_.push_back(group);
+  ++c.files_now;
+  c.bytes_now += size;
+  ++c.files;
+  c.bytes += size;
 }
 
 void TrafficAccumulator::close_period() {
@@ -87,9 +89,10 @@ void TrafficAccumulator::close_period() {
   // in which the period met its groups.
   std::sort(touched_.begin(), touched_.end());
   for (const group_id group : touched_) {
-    traffic_.cells.push_back({group, files_now_[group], bytes_now_[group]});
-    files_now_[group] = 0;
-    bytes_now_[group] = 0;
+    GroupCounts& c = counts_[group];
+    traffic_.cells.push_back({group, c.files_now, c.bytes_now});
+    c.files_now = 0;
+    c.bytes_now = 0;
   }
   touched_.clear();
   traffic_.first_cell.push_back(traffic_.cells.size());
@@ -99,6 +102,12 @@ Traffic TrafficAccumulator::finish() {
   if (open_) close_period();
   open_ = false;
   traffic_.group_names = groups_.take_names();
+  traffic_.group_files.clear();
+  traffic_.group_bytes.clear();
+  for (const GroupCounts& c : counts_) {
+    traffic_.group_files.push_back(c.files);
+    traffic_.group_bytes.push_back(c.bytes);
+  }
   return std::move(traffic_);
 }
 

@@ -80,13 +80,22 @@ class TrafficAccumulator {
   rec_date end_;    // year 0: no period open yet
   day_number start_day_ = 0;
   day_number end_day_ = 0;
+  rec_date last_date_;  // of the record before, and its day number
+  day_number last_day_ = 0;
+  bool last_day_known_ = false;
   bool open_ = false;
 
   GroupIndex groups_;
-  // The open period, by group id, and the groups it has counted.
-  std::vector<std::uint64_t> files_now_;
-  std::vector<std::uint64_t> bytes_now_;
-  std::vector<group_id> touched_;
+  // By group id: the open period's counts and the totals, side by side so
+  // that a record's count touches one cache line.
+  struct GroupCounts {
+    std::uint64_t files_now = 0;
+    std::uint64_t bytes_now = 0;
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+  };
+  std::vector<GroupCounts> counts_;
+  std::vector<group_id> touched_;  // the groups the open period has counted
 
   Traffic traffic_;
 };
