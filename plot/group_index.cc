@@ -47,18 +47,22 @@ std::uint64_t uplink_key(node_addr addr) {
 }  // namespace
 
 template <class Make>
-group_id GroupIndex::find_or_add(const Key& key, std::uint32_t hash, Make make) {
+GroupIndex::Found GroupIndex::find_or_add(const Key& key, std::uint32_t hash, Make make) {
   if (2 * (names_.size() + 1) > slots_.size()) grow();
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t k = hash & mask;; k = (k + 1) & mask) {
     Slot& slot = slots_[k];
     if (slot.id_plus_one == 0) {
       const auto id = static_cast<group_id>(names_.size());
+      slot_of_.reserve(id + 1);  // nothing changes when memory runs out
       make();
-      slot = {key, hash, id + 1};
-      return id;
+      slot_of_.push_back(static_cast<std::uint32_t>(k));
+      slot.key = key;
+      slot.hash = hash;
+      slot.id_plus_one = id + 1;
+      return {id, slot.counts};
     }
-    if (slot.hash == hash && same_words(slot.key, key)) return slot.id_plus_one - 1;
+    if (slot.hash == hash && same_words(slot.key, key)) return {slot.id_plus_one - 1, slot.counts};
   }
 }
 
@@ -71,10 +75,11 @@ void GroupIndex::grow() {
     std::size_t k = slot.hash & mask;
     while (slots_[k].id_plus_one != 0) k = (k + 1) & mask;
     slots_[k] = slot;
+    slot_of_[slot.id_plus_one - 1] = static_cast<std::uint32_t>(k);
   }
 }
 
-group_id GroupIndex::area(const std::array<char, AREATAG_SIZE>& field, std::size_t length) {
+GroupIndex::Found GroupIndex::area(const std::array<char, AREATAG_SIZE>& field, std::size_t length) {
   static_assert(AREATAG_SIZE % 8 == 0);
   // Zero-padded: a tag has no NUL inside, so the padding tells no two apart.
   // The key lives only in this run: its byte order does not matter.
@@ -97,7 +102,7 @@ group_id GroupIndex::area(const std::array<char, AREATAG_SIZE>& field, std::size
   return find_or_add(key, words_hash(key), [&] { names_.emplace_back(tag); });
 }
 
-group_id GroupIndex::uplink(node_addr addr) {
+GroupIndex::Found GroupIndex::uplink(node_addr addr) {
   const Key key{uplink_key(addr)};
   return find_or_add(key, static_cast<std::uint32_t>(mixed(key[0])),
                      [&] { names_.emplace_back(format_addr(addr).view()); });

@@ -25,11 +25,25 @@ using group_id = std::uint32_t;
 
 class GroupIndex {
  public:
-  // The id of the tag field[0] to field[length - 1] (length at most
+  // What the open period has counted of a group. The counts lie in the
+  // group's slot of the index, so that a record's lookup and its count
+  // touch one cache line.
+  struct Counts {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+  };
+  struct Found {
+    group_id id;
+    Counts& counts;  // valid until the next lookup
+  };
+
+  // The group of the tag field[0] to field[length - 1] (length at most
   // AREATAG_SIZE); a new one at its first appearance. The whole field is
   // read, in words: the bytes behind the tag do not count.
-  group_id area(const std::array<char, AREATAG_SIZE>& field, std::size_t length);
-  group_id uplink(node_addr addr);
+  Found area(const std::array<char, AREATAG_SIZE>& field, std::size_t length);
+  Found uplink(node_addr addr);
+  // The counts of the group numbered id.
+  Counts& counts(group_id id) { return slots_[slot_of_[id]].counts; }
 
   std::size_t size() const { return names_.size(); }
   // The text of each group by id: the tag as stored, or the address as
@@ -40,18 +54,21 @@ class GroupIndex {
  private:
   // A tag's words, or an address in the first word and zeros.
   using Key = std::array<std::uint64_t, AREATAG_SIZE / 8>;
-  struct Slot {
+  struct alignas(64) Slot {
     Key key{};
     std::uint32_t hash = 0;
     group_id id_plus_one = 0;  // 0: empty
+    Counts counts;
   };
+  static_assert(sizeof(Slot) == 64);
 
-  // The id of key, else a new id whose name make() adds.
+  // The group of key, else a new one whose name make() adds.
   template <class Make>
-  group_id find_or_add(const Key& key, std::uint32_t hash, Make make);
+  Found find_or_add(const Key& key, std::uint32_t hash, Make make);
   void grow();
 
   std::vector<Slot> slots_;  // a power of two, at most half full
+  std::vector<std::uint32_t> slot_of_;  // by id
   std::vector<std::string> names_;
 };
 

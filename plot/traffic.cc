@@ -53,14 +53,13 @@ void TrafficAccumulator::add(stat_rec& rec) {
   }
   // upper_case_areatag and areatag_text a word at a time, as the analyser
   // does them for every record.
-  upper_case_tag(rec);
-  const std::string_view tag = fast_field_text(rec.areatag.data(), AREATAG_SIZE);
+  const std::string_view tag(rec.areatag.data(), upper_case_tag(rec));
   if (settings_.area_masks.mask_count != 0 && !matches_any(settings_.area_masks, tag)) return;
   if (day < start_day_) return;
 
-  const group_id group = settings_.group_by == GroupBy::area ? groups_.area(rec.areatag, tag.size())
-                                                             : groups_.uplink(rec.uplink);
-  count(group, rec.size);
+  count(settings_.group_by == GroupBy::area ? groups_.area(rec.areatag, tag.size())
+                                            : groups_.uplink(rec.uplink),
+        rec.size);
 }
 
 void TrafficAccumulator::roll_over() {
@@ -73,14 +72,10 @@ void TrafficAccumulator::roll_over() {
   set_end(next_end);
 }
 
-void TrafficAccumulator::count(group_id group, std::uint32_t size) {
-  if (group == counts_.size()) counts_.emplace_back();
-  GroupCounts& c = counts_[group];
-  if (c.files_now == 0) touched_.push_back(group);
-  ++c.files_now;
-  c.bytes_now += size;
-  ++c.files;
-  c.bytes += size;
+void TrafficAccumulator::count(GroupIndex::Found group, std::uint32_t size) {
+  if (group.counts.files == 0) touched_.push_back(group.id);
+  ++group.counts.files;
+  group.counts.bytes += size;
 }
 
 void TrafficAccumulator::close_period() {
@@ -88,11 +83,16 @@ void TrafficAccumulator::close_period() {
   // Cells in group order, so that the result does not depend on the order
   // in which the period met its groups.
   std::sort(touched_.begin(), touched_.end());
+  if (traffic_.group_files.size() < groups_.size()) {
+    traffic_.group_files.resize(groups_.size());
+    traffic_.group_bytes.resize(groups_.size());
+  }
   for (const group_id group : touched_) {
-    GroupCounts& c = counts_[group];
-    traffic_.cells.push_back({group, c.files_now, c.bytes_now});
-    c.files_now = 0;
-    c.bytes_now = 0;
+    GroupIndex::Counts& c = groups_.counts(group);
+    traffic_.cells.push_back({group, c.files, c.bytes});
+    traffic_.group_files[group] += c.files;
+    traffic_.group_bytes[group] += c.bytes;
+    c = {};
   }
   touched_.clear();
   traffic_.first_cell.push_back(traffic_.cells.size());
@@ -102,12 +102,6 @@ Traffic TrafficAccumulator::finish() {
   if (open_) close_period();
   open_ = false;
   traffic_.group_names = groups_.take_names();
-  traffic_.group_files.clear();
-  traffic_.group_bytes.clear();
-  for (const GroupCounts& c : counts_) {
-    traffic_.group_files.push_back(c.files);
-    traffic_.group_bytes.push_back(c.bytes);
-  }
   return std::move(traffic_);
 }
 

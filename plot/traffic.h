@@ -70,7 +70,7 @@ class TrafficAccumulator {
   void set_end(rec_date end);
   void roll_over();
   void close_period();
-  void count(group_id group, std::uint32_t size);
+  void count(GroupIndex::Found group, std::uint32_t size);
 
   const PlotSettings settings_;
   rec_date tomorrow_;
@@ -86,15 +86,6 @@ class TrafficAccumulator {
   bool open_ = false;
 
   GroupIndex groups_;
-  // By group id: the open period's counts and the totals, side by side so
-  // that a record's count touches one cache line.
-  struct GroupCounts {
-    std::uint64_t files_now = 0;
-    std::uint64_t bytes_now = 0;
-    std::uint64_t files = 0;
-    std::uint64_t bytes = 0;
-  };
-  std::vector<GroupCounts> counts_;
   std::vector<group_id> touched_;  // the groups the open period has counted
 
   Traffic traffic_;
