@@ -1,6 +1,6 @@
 #include "analyser/block_supply.h"
 
-#include <system_error>
+#include <exception>
 #include <utility>
 
 namespace orven {
@@ -30,9 +30,11 @@ LargeBlock BlockSupply::take() {
   if (!started_) {
     started_ = true;
     try {
+      // Room for the ready blocks first, before the thread shares ready_.
+      ready_.reserve(READY_BLOCKS);
       thread_ = std::thread(&BlockSupply::supply, this);
-    } catch (const std::system_error&) {
-      // No thread: every block is a fresh one.
+    } catch (const std::exception&) {
+      // No thread (or no room): every block is a fresh one.
     }
   }
   if (thread_.joinable()) {
@@ -50,11 +52,6 @@ LargeBlock BlockSupply::take() {
 }
 
 void BlockSupply::supply() {
-  try {
-    ready_.reserve(READY_BLOCKS);
-  } catch (...) {
-    return;
-  }
   for (;;) {
     {
       std::unique_lock<std::mutex> lock(mutex_);
