@@ -51,7 +51,7 @@ struct FileChunk {
   // pending writes.
   template <class... Fields>
   void put(std::size_t k, Fields&&... fields) {
-    std::construct_at(slot(k), std::forward<Fields>(fields)...);
+    ::new (static_cast<void*>(slot(k))) T{std::forward<Fields>(fields)...};
     __builtin_prefetch(storage() + sizeof(T) * (k + 2) - 1, 1);
   }
   const T& at(std::size_t k) const {
