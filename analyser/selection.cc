@@ -98,8 +98,7 @@ void process_record(RunState& state, stat_rec& rec) {
       add_to_uplinks(state, rec, tag_length);
       break;
     case 3:
-      add_to_areas(state, rec, tag_length);
-      add_to_uplinks(state, rec, tag_length);
+      add_to_uplinks(state, rec, tag_length, add_to_areas(state, rec, tag_length));
       break;
     default:
       break;

@@ -76,11 +76,11 @@ void keep_room(std::vector<Entry>& entries) {
 
 }  // namespace
 
-void AreaTable::add(const stat_rec& rec, Keep keep) {
-  add(rec, keep, areatag_length(rec));
+std::uint32_t AreaTable::add(const stat_rec& rec, Keep keep) {
+  return add(rec, keep, areatag_length(rec));
 }
 
-void AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
+std::uint32_t AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
   std::uint32_t hash;
   const area_key key = key_of(rec, tag_length, hash);
   const std::uint16_t tag = hash_tag(hash);
@@ -103,6 +103,7 @@ void AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
   if (keep != Keep::nothing) keep_file(rec, keep, files_[entry->position()]);
   entry->count += 1;
   entry->total += rec.size;
+  return entry->position_plus_one - 1;
 }
 
 sorted_by_area& AreaTable::insert(std::size_t at, const area_key& key, std::size_t tag_length,
@@ -194,7 +195,15 @@ void UplinkTable::add(const stat_rec& rec, bool keep_files) {
 }
 
 void UplinkTable::add(const stat_rec& rec, bool keep_files, std::size_t tag_length) {
-  const std::uint32_t area = keep_files ? tags_.number_of(rec, tag_length) : 0;
+  count_record(rec, keep_files, keep_files ? tags_.number_of(rec, tag_length) : 0);
+}
+
+void UplinkTable::add(const stat_rec& rec, const AreaTable& areas, std::uint32_t area) {
+  areas_ = &areas;
+  count_record(rec, true, area);
+}
+
+void UplinkTable::count_record(const stat_rec& rec, bool keep_files, std::uint32_t area) {
   const std::uint32_t hash = hash_of(rec.uplink);
   std::size_t at =
       index_.find(hash, [&](std::size_t p) { return entries_[p].uplink == rec.uplink; });
@@ -216,19 +225,20 @@ void UplinkTable::add(const stat_rec& rec, bool keep_files, std::size_t tag_leng
 }
 
 void UplinkTable::clear() {
+  areas_ = nullptr;
   keep_room(entries_);
   index_.clear();
   arena_.clear();
   tags_.clear();
 }
 
-void add_to_areas(RunState& state, const stat_rec& rec) {
-  add_to_areas(state, rec, areatag_length(rec));
+std::uint32_t add_to_areas(RunState& state, const stat_rec& rec) {
+  return add_to_areas(state, rec, areatag_length(rec));
 }
 
-void add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length) {
+std::uint32_t add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length) {
   const Settings& s = state.settings;
-  state.area_table.add(rec,
+  return state.area_table.add(rec,
                        s.total_days != 0  ? Keep::nothing
                        : s.idle_days != 0 ? Keep::last_file
                                           : Keep::every_file,
@@ -241,6 +251,15 @@ void add_to_uplinks(RunState& state, const stat_rec& rec) {
 
 void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length) {
   state.uplink_table.add(rec, state.settings.total_days == 0, tag_length);
+}
+
+void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length,
+                    std::uint32_t area) {
+  if (state.settings.total_days == 0) {
+    state.uplink_table.add(rec, state.area_table, area);
+  } else {
+    state.uplink_table.add(rec, false, tag_length);
+  }
 }
 
 void free_tables(RunState& state) {

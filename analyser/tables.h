@@ -37,12 +37,12 @@ struct file_rec_node {
   std::array<char, FILE_NAME_SIZE> file_name{};
 };
 
-// One file in an uplink's queue. Its area is named by the number of its tag
-// in the uplink table's TagDictionary: the 40 bytes of the tag are kept once
-// per table, not once per file.
+// One file in an uplink's queue. Its area is named by a number (see
+// UplinkTable): the 40 bytes of the tag are kept once per table, not once
+// per file.
 struct file_rec_area {
   std::uint32_t size = 0;
-  std::uint32_t area = 0;  // UplinkTable::area_tag(area)
+  std::uint32_t area = 0;  // its tag: UplinkTable::area_tag()
   rec_date received;
   std::array<char, FILE_NAME_SIZE> file_name{};
 };
@@ -141,10 +141,11 @@ class AreaTable {
   // Finds or creates the entry of the record's (upper-cased) tag and counts
   // the record in it, keeping what keep says of the file. Throws
   // std::bad_alloc when memory runs out: an entry that could not be made is
-  // not stored, and a file that could not be put is not counted.
-  void add(const stat_rec& rec, Keep keep);
+  // not stored, and a file that could not be put is not counted. Returns
+  // the entry's place in the order of first appearance.
+  std::uint32_t add(const stat_rec& rec, Keep keep);
   // The same for a record whose tag's length (areatag_length()) is known.
-  void add(const stat_rec& rec, Keep keep, std::size_t tag_length);
+  std::uint32_t add(const stat_rec& rec, Keep keep, std::size_t tag_length);
 
   std::size_t count() const { return order_.size(); }  // area_count
   // The entries in the order of first appearance. Valid until the next
@@ -193,33 +194,52 @@ class TagDictionary {
   HashIndex index_;
 };
 
+// A queued file names its area by number: in the table's own tag
+// dictionary, or, when the same records go to an area table as well (both
+// listings), by the area's entry there, so that the tag is looked up once.
 class UplinkTable {
  public:
   // As AreaTable::add(); keep_files puts a copy of the file into the queue.
   void add(const stat_rec& rec, bool keep_files);
   // The same for a record whose tag's length (areatag_length()) is known.
   void add(const stat_rec& rec, bool keep_files, std::size_t tag_length);
+  // Puts a copy of the file into the queue, its area named by area, its
+  // entry in areas (AreaTable::add()'s result for the same record). Every
+  // file of the table is added so, from one area table, until clear().
+  void add(const stat_rec& rec, const AreaTable& areas, std::uint32_t area);
 
   std::size_t count() const { return entries_.size(); }  // uplink_count
   std::vector<sorted_by_node>& entries() { return entries_; }
   const std::vector<sorted_by_node>& entries() const { return entries_; }
   // The upper-cased tag of a queued file's area.
-  std::string_view area_tag(const file_rec_area& file) const { return tags_.tag(file.area); }
+  std::string_view area_tag(const file_rec_area& file) const {
+    return areas_ != nullptr ? areas_->entries()[file.area].tag_text() : tags_.tag(file.area);
+  }
   void clear();
 
  private:
+  // Finds or creates the entry of the record's uplink and counts the record
+  // in it, queueing the file with area as its area's number when keep_files.
+  void count_record(const stat_rec& rec, bool keep_files, std::uint32_t area);
+
   std::vector<sorted_by_node> entries_;
   HashIndex index_;
   FileArena<file_rec_area> arena_;
   TagDictionary tags_;
+  const AreaTable* areas_ = nullptr;  // names the areas instead of tags_
 };
 
 // Counts a selected record in its area; the tag is upper-cased already.
-void add_to_areas(RunState& state, const stat_rec& rec);
-void add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length);
+// Returns the area's number in the area table.
+std::uint32_t add_to_areas(RunState& state, const stat_rec& rec);
+std::uint32_t add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length);
 // Counts a selected record in its uplink; the tag is upper-cased already.
 void add_to_uplinks(RunState& state, const stat_rec& rec);
 void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length);
+// The same for a record that add_to_areas() has counted as area number
+// area: the uplink table names its files' areas through the area table.
+void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length,
+                    std::uint32_t area);
 // After a failure: releases both tables and closes a report file named
 // with /O.
 void free_tables(RunState& state);

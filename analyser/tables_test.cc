@@ -176,6 +176,26 @@ TEST(UplinkTable, QueuedFilesNameTheirAreasThroughTheTable) {
   }
 }
 
+TEST(UplinkTable, FilesNamedThroughAnAreaTableGiveItsTags) {
+  // Both listings: the area table numbers the areas, the uplink table's
+  // files name them by those numbers; a later period starts afresh.
+  AreaTable areas;
+  UplinkTable table;
+  for (int round = 0; round < 2; ++round) {
+    for (const char* tag : {"BETA", "ALPHA", "BETA", "GAMMA"}) {
+      const stat_rec rec = tagged(tag, 1, {1, 2, 3, static_cast<std::uint16_t>(round)});
+      table.add(rec, areas, areas.add(rec, Keep::every_file));
+    }
+    std::vector<std::string> tags;
+    for (const file_rec_area& f : files_of(table.entries()[0].files)) {
+      tags.emplace_back(table.area_tag(f));
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"BETA", "ALPHA", "BETA", "GAMMA"}));
+    table.clear();
+    areas.clear();
+  }
+}
+
 TEST(UplinkTable, ManyAddressesFoundAgain) {
   UplinkTable table;
   for (int round = 0; round < 2; ++round) {
