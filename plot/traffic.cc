@@ -57,7 +57,7 @@ void TrafficAccumulator::add(stat_rec& rec) {
   if (settings_.area_masks.mask_count != 0 && !matches_any(settings_.area_masks, tag)) return;
   if (day < start_day_) return;
 
-  count(settings_.group_by == GroupBy::area ? groups_.area(rec.areatag, tag.size())
+  count(settings_.group_by == GroupBy::area ? groups_.area(rec, tag.size())
                                             : groups_.uplink(rec.uplink),
         rec.size);
 }
