@@ -19,7 +19,7 @@ const std::string UNSORTED_HEADER =
     " Received       Uplink         File                    Size     Area\n" +
     std::string(73, '=') + "\n";
 
-// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" of the default RecordSpec with a tag.
+// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" of the default RecordFields with a tag.
 std::string line_of(const std::string& tag) {
   return "17/08/1997  2:5020/960" + std::string(6 + 2, ' ') + "FILE.ZIP" +
          std::string(12 + 2 + 5, ' ') + "1,000  " + tag + "\n";

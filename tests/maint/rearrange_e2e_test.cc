@@ -17,7 +17,7 @@ namespace orven::testing {
 namespace {
 
 // Records told apart by their size field.
-RecordSpec rec(std::uint32_t id, rec_date date, std::string_view areatag = "AREA") {
+RecordFields rec(std::uint32_t id, rec_date date, std::string_view areatag = "AREA") {
   return {.received = date, .size = id, .areatag = areatag};
 }
 

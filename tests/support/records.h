@@ -9,7 +9,7 @@
 
 namespace orven::testing {
 
-struct RecordSpec {
+struct RecordFields {
   node_addr uplink{2, 5020, 960, 0};
   rec_date received{17, 8, 1997};
   std::uint32_t size = 1000;
@@ -20,14 +20,14 @@ struct RecordSpec {
 
 // The 82 bytes of one record; text fields are NUL-padded (a text of the
 // field's full width has no NUL).
-std::string record_bytes(const RecordSpec& spec);
+std::string record_bytes(const RecordFields& fields);
 
 // Appends records to a statistics file image:
 //   StatFile f; f.add({.received = {1, 3, 1997}, .areatag = "NODELIST"}); f.bytes()
 class StatFile {
  public:
-  StatFile& add(const RecordSpec& spec) {
-    bytes_ += record_bytes(spec);
+  StatFile& add(const RecordFields& fields) {
+    bytes_ += record_bytes(fields);
     return *this;
   }
   const std::string& bytes() const { return bytes_; }
