@@ -9,6 +9,7 @@
 #include "analyser/profile.h"
 #include "analyser/report_stream.h"
 #include "analyser/tables.h"
+#include "common/day_calendar.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 
@@ -33,14 +34,7 @@ struct RunState {
   rec_date period_end;
 
   // Day numbers of the dates that every record is compared with, and of
-  // the last record's date (records come in date order, so most share it),
-  // taken again whenever a date changes (see selection.cc). A cache is
-  // keyed by the date's fields packed into one number (date_key()); the
-  // initial key matches no date.
-  struct DayCache {
-    std::uint64_t key = ~std::uint64_t{0};
-    std::uint16_t day = 0;
-  };
+  // the last record's date, taken again whenever a date changes.
   DayCache start_day, end_day, tomorrow_day, received_day;
 
   MaskInfo area_masks;

@@ -14,22 +14,6 @@ bool is_unset(rec_date date) {
   return date.year == 0;
 }
 
-// The fields of a date packed into one number: two dates are equal when
-// their keys are.
-inline std::uint64_t date_key(rec_date date) {
-  return std::uint64_t{date.day} | std::uint64_t{date.month} << 16 | std::uint64_t{date.year} << 32;
-}
-
-// The day number of date, from the cache while the date stays the same.
-inline day_number day_of(RunState::DayCache& cache, rec_date date) {
-  const std::uint64_t key = date_key(date);
-  if (cache.key != key) {
-    cache.key = key;
-    cache.day = to_day_number(date);
-  }
-  return cache.day;
-}
-
 // Sets what the first record leaves to be set: the start of the first
 // period (unless /P set it) and its end.
 void start_first_period(RunState& state, rec_date received) {
@@ -63,10 +47,9 @@ void process_record(RunState& state, stat_rec& rec) {
   // today only when it falls on the end itself. The next period starts
   // where this one ended: one step per record, whatever the record's date.
   // (Earlier and later compare day numbers, equal compares the fields.)
-  const day_number day = day_of(state.received_day, received);
-  if (date_key(received) == date_key(state.period_end) ||
-      (day > day_of(state.end_day, state.period_end) &&
-       day < day_of(state.tomorrow_day, state.today_plus_one))) {
+  const day_number day = state.received_day.of(received);
+  if (received == state.period_end || (day > state.end_day.of(state.period_end) &&
+                                       day < state.tomorrow_day.of(state.today_plus_one))) {
     print_report(state);
     state.period_start = state.period_end;
     state.period_end = period_end_for(state, state.period_start);
@@ -85,7 +68,7 @@ void process_record(RunState& state, stat_rec& rec) {
       !matches_any(state.area_masks, {rec.areatag.data(), tag_length})) {
     return;
   }
-  if (day < day_of(state.start_day, state.period_start)) return;
+  if (day < state.start_day.of(state.period_start)) return;
 
   switch (state.settings.report_mode) {
     case 0:

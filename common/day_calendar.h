@@ -34,4 +34,25 @@ rec_date date_plus_days(rec_date date, std::uint16_t n);
 bool date_after(rec_date a, rec_date b);
 bool date_before(rec_date a, rec_date b);
 
+// The day number of the date asked for last, kept until another date is
+// asked for: records come in date order, so most share the one before.
+class DayCache {
+ public:
+  day_number of(rec_date date) {
+    // The fields packed into one number: two dates are equal when their
+    // keys are. The first key matches no date.
+    const std::uint64_t key =
+        std::uint64_t{date.day} | std::uint64_t{date.month} << 16 | std::uint64_t{date.year} << 32;
+    if (key != key_) {
+      key_ = key;
+      day_ = to_day_number(date);
+    }
+    return day_;
+  }
+
+ private:
+  std::uint64_t key_ = ~std::uint64_t{0};
+  day_number day_ = 0;
+};
+
 }  // namespace orven

@@ -38,13 +38,7 @@ void TrafficAccumulator::add(stat_rec& rec) {
     set_end(end_for(start_));
     open_ = true;
   }
-  // Records come in runs of one date: its day number is kept.
-  if (!(received == last_date_) || !last_day_known_) {
-    last_date_ = received;
-    last_day_ = to_day_number(received);
-    last_day_known_ = true;
-  }
-  const day_number day = last_day_;
+  const day_number day = received_day_.of(received);
   if (received == end_ || (day > end_day_ && day < tomorrow_day_)) roll_over();
 
   if (settings_.uplink_masks.mask_count != 0 &&

@@ -80,9 +80,7 @@ class TrafficAccumulator {
   rec_date end_;    // year 0: no period open yet
   day_number start_day_ = 0;
   day_number end_day_ = 0;
-  rec_date last_date_;  // of the record before, and its day number
-  day_number last_day_ = 0;
-  bool last_day_known_ = false;
+  DayCache received_day_;
   bool open_ = false;
 
   GroupIndex groups_;
