@@ -409,20 +409,24 @@ std::string analyser_output(const Case& c, rec_date today) {
   return out.text();
 }
 
+// The model's report of c.
+std::string model_output(const Case& c, rec_date today) {
+  Model model(c.settings, today, c.period_start);
+  for (const ModelFile& f : c.files) model.record(f);
+  model.report();
+  return model.out;
+}
+
 TEST(ReportModel, RandomRecordsAndSettingsGiveTheModelsReport) {
   std::mt19937 random(20250817);
   const rec_date today{17, 8, 1997};
   for (int round = 0; round < 4000; ++round) {
     const Case c = random_case(random);
-    Model model(c.settings, today, c.period_start);
-    for (const ModelFile& f : c.files) model.record(f);
-    model.report();
-    const std::string actual = analyser_output(c, today);
-    ASSERT_EQ(actual, model.out) << "round " << round << ": mode " << c.settings.report_mode
-                                 << " key " << c.settings.sort_key << " reverse "
-                                 << c.settings.sort_reverse << " total " << c.settings.total_days
-                                 << " brief " << c.settings.brief << " idle "
-                                 << c.settings.idle_days << " records " << c.files.size();
+    ASSERT_EQ(analyser_output(c, today), model_output(c, today))
+        << "round " << round << ": mode " << c.settings.report_mode << " key "
+        << c.settings.sort_key << " reverse " << c.settings.sort_reverse << " total "
+        << c.settings.total_days << " brief " << c.settings.brief << " idle "
+        << c.settings.idle_days << " records " << c.files.size();
   }
 }
 
@@ -431,13 +435,10 @@ TEST(ReportModel, LongListingsGiveTheModelsReport) {
   const rec_date today{17, 8, 1997};
   for (int round = 0; round < 12; ++round) {
     const Case c = large_listing_case(random);
-    Model model(c.settings, today, c.period_start);
-    for (const ModelFile& f : c.files) model.record(f);
-    model.report();
-    const std::string actual = analyser_output(c, today);
-    ASSERT_EQ(actual, model.out) << "round " << round << ": mode " << c.settings.report_mode
-                                 << " key " << c.settings.sort_key << " reverse "
-                                 << c.settings.sort_reverse << " records " << c.files.size();
+    ASSERT_EQ(analyser_output(c, today), model_output(c, today))
+        << "round " << round << ": mode " << c.settings.report_mode << " key "
+        << c.settings.sort_key << " reverse " << c.settings.sort_reverse << " records "
+        << c.files.size();
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace orven::testing {
 
@@ -26,20 +27,9 @@ const AnalyserUnderTest& analyser() {
   return under_test;
 }
 
-bool under_runner() {
-  return !runner_prefix().empty();
-}
-
 RunResult run_analyser(const std::string& dir, const std::vector<std::string>& args,
                        RunOptions options) {
-  options.args = args;
-  if (options.cwd.empty()) options.cwd = dir;
-  if (options.env.count("ORVEN") == 0) options.env["ORVEN"] = std::nullopt;
-  if (options.today.empty()) options.today = TODAY;
-  std::vector<std::string> prefix = runner_prefix();
-  prefix.insert(prefix.end(), options.prefix.begin(), options.prefix.end());
-  options.prefix = prefix;
-  return run_program(analyser().program, options);
+  return run_in_dir(analyser().program, dir, args, std::move(options));
 }
 
 std::string usage_text() {

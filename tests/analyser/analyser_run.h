@@ -14,8 +14,6 @@
 
 namespace orven::testing {
 
-inline constexpr const char* TODAY = "1997-08-17 12:00:00";
-
 struct AnalyserUnderTest {
   std::string program;
   std::string profile;  // "dos", "os2" or "win32"
@@ -26,10 +24,6 @@ struct AnalyserUnderTest {
 };
 
 const AnalyserUnderTest& analyser();
-
-// True when the programs run under a runner (wine): cases that need the
-// POSIX system underneath (/dev/full, strace, ulimit) are skipped then.
-bool under_runner();
 
 // Runs the analyser with args in dir, with ORVEN unset and today fixed,
 // unless options says otherwise; options.prefix goes after the runner.

@@ -13,7 +13,7 @@ RunResult run_tool(const std::string& cwd, const std::vector<std::string>& args,
 }
 
 bool runs_natively() {
-  return runner_prefix().empty();
+  return !under_runner();
 }
 
 std::string result_line(int code) {

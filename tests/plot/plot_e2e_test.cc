@@ -91,7 +91,7 @@ TEST(PlotSearch, TheAnalysersOrderAndMessages) {
   fs::create_directories(dir.file("ORVEN.STA"));
   const RunResult directory = run_plot(dir.path(), {"/A"});
   EXPECT_EQ(directory.status, 99);
-  if (!plot_under_runner()) {
+  if (!under_runner()) {
     EXPECT_EQ(directory.err, "Is a directory\n");
   }
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "data"}));
@@ -109,7 +109,7 @@ TEST(PlotFailure, TheStatisticsFileIsNeverAnOutput) {
 }
 
 TEST(PlotFailure, AFullDeviceIsAFailureAndLeavesNoFile) {
-  if (plot_under_runner()) GTEST_SKIP() << "/dev/full";
+  if (under_runner()) GTEST_SKIP() << "/dev/full";
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), plot_fixture());
   for (const std::vector<std::string>& args :
@@ -141,7 +141,7 @@ RunResult injected(const std::string& dir, const std::vector<std::string>& args,
 }
 
 TEST(PlotFailure, FailedWritesKeepTheOldOutputs) {
-  if (plot_under_runner()) GTEST_SKIP() << "strace";
+  if (under_runner()) GTEST_SKIP() << "strace";
   const struct {
     const char* call;
     const char* error;
@@ -169,7 +169,7 @@ TEST(PlotFailure, FailedWritesKeepTheOldOutputs) {
 }
 
 TEST(PlotFailure, ReadErrorEndsWith99AndWritesNothing) {
-  if (plot_under_runner()) GTEST_SKIP() << "strace";
+  if (under_runner()) GTEST_SKIP() << "strace";
   TempDir dir;
   StatFile file;
   for (int k = 0; k < 3000; ++k) file.add({.areatag = "AREA"});  // more than one read

@@ -4,19 +4,13 @@
 
 #include <cstdlib>
 #include <sstream>
+#include <utility>
 
 namespace orven::testing {
 
 RunResult run_plot(const std::string& dir, const std::vector<std::string>& args,
                    RunOptions options) {
-  options.args = args;
-  if (options.cwd.empty()) options.cwd = dir;
-  if (options.env.count("ORVEN") == 0) options.env["ORVEN"] = std::nullopt;
-  if (options.today.empty()) options.today = TODAY;
-  std::vector<std::string> prefix = runner_prefix();
-  prefix.insert(prefix.end(), options.prefix.begin(), options.prefix.end());
-  options.prefix = prefix;
-  return run_program(program_from_env("ORVEN_TEST_PLOT"), options);
+  return run_in_dir(program_from_env("ORVEN_TEST_PLOT"), dir, args, std::move(options));
 }
 
 RunResult run_reference_analyser(const std::string& dir, const std::vector<std::string>& args) {
@@ -26,10 +20,6 @@ RunResult run_reference_analyser(const std::string& dir, const std::vector<std::
   options.env["ORVEN"] = std::nullopt;
   options.today = TODAY;
   return run_program(program_from_env("ORVEN_TEST_ANALYSER"), options);
-}
-
-bool plot_under_runner() {
-  return !runner_prefix().empty();
 }
 
 std::string plot_usage_text() {

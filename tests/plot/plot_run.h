@@ -13,15 +13,9 @@
 
 namespace orven::testing {
 
-inline constexpr const char* TODAY = "1997-08-17 12:00:00";
-
 RunResult run_plot(const std::string& dir, const std::vector<std::string>& args,
                    RunOptions options = {});
 RunResult run_reference_analyser(const std::string& dir, const std::vector<std::string>& args);
-
-// True when orvenplt runs under a runner (wine): cases that need the POSIX
-// system underneath (/dev/full, strace) are skipped then.
-bool plot_under_runner();
 
 // The usage text as orvenplt writes it to standard error.
 std::string plot_usage_text();

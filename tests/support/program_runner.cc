@@ -146,6 +146,22 @@ std::vector<std::string> runner_prefix() {
   return prefix;
 }
 
+bool under_runner() {
+  return !runner_prefix().empty();
+}
+
+RunResult run_in_dir(const std::string& program, const std::string& dir,
+                     const std::vector<std::string>& args, RunOptions options) {
+  options.args = args;
+  if (options.cwd.empty()) options.cwd = dir;
+  if (options.env.count("ORVEN") == 0) options.env["ORVEN"] = std::nullopt;
+  if (options.today.empty()) options.today = TODAY;
+  std::vector<std::string> prefix = runner_prefix();
+  prefix.insert(prefix.end(), options.prefix.begin(), options.prefix.end());
+  options.prefix = prefix;
+  return run_program(program, options);
+}
+
 std::string without_carriage_returns(const std::string& text) {
   std::string out;
   out.reserve(text.size());

@@ -42,6 +42,19 @@ std::string program_from_env(const char* variable);
 // ORVEN_TEST_RUNNER (space-separated, e.g. "wine"); empty when unset.
 std::vector<std::string> runner_prefix();
 
+// True when the programs run under a runner (wine): cases that need the
+// POSIX system underneath (/dev/full, strace, ulimit) are skipped then.
+bool under_runner();
+
+// "Today" of the end-to-end tests of the analyser and the chart.
+inline constexpr const char* TODAY = "1997-08-17 12:00:00";
+
+// Runs program with args in dir (options.cwd if set), with ORVEN unset and
+// today fixed unless options says otherwise, the runner in front of
+// options.prefix.
+RunResult run_in_dir(const std::string& program, const std::string& dir,
+                     const std::vector<std::string>& args, RunOptions options);
+
 // Standard output with CR LF line ends (a Windows build) turned into LF.
 std::string without_carriage_returns(const std::string& text);
 
