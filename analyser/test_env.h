@@ -66,6 +66,7 @@ class StringReadable final : public ReadableFile {
   Result<std::uint64_t> length() override { return static_cast<std::uint64_t>(bytes_.size()); }
   Result<FileIdentity> identity() override { return identity_; }
   Status lock() override { return Status::ok(); }
+  void close() override {}
 
  private:
   std::string bytes_;

@@ -18,6 +18,9 @@ class FaultReadable final : public ReadableFile {
     if (Status s = env_.hit(Op::lock); !s) return s;
     return file_->lock();
   }
+  void close() override { file_->close(); }
+  // The file underneath, for the Env that FaultEnv wraps.
+  ReadableFile& target() { return *file_; }
 
  private:
   FaultEnv& env_;
@@ -47,6 +50,37 @@ class FaultWritable final : public WritableFile {
  private:
   FaultEnv& env_;
   std::unique_ptr<WritableFile> file_;
+};
+
+class FaultNew final : public NewFile {
+ public:
+  FaultNew(FaultEnv& env, std::unique_ptr<NewFile> file) : env_(env), file_(std::move(file)) {}
+  Status write(const void* data, std::size_t n) override {
+    if (Status s = env_.hit(Op::write); !s) return s;
+    return file_->write(data, n);
+  }
+  Status sync() override {
+    if (Status s = env_.hit(Op::sync); !s) return s;
+    return file_->sync();
+  }
+  Status close() override {
+    const Status s = env_.hit(Op::close);
+    const Status closed = file_->close();
+    return s ? closed : s;
+  }
+  Result<FileIdentity> identity() override { return file_->identity(); }
+  Status lock() override {
+    if (Status s = env_.hit(Op::lock); !s) return s;
+    return file_->lock();
+  }
+  Status take_access(const FileAccess& access) override {
+    if (Status s = env_.hit(Op::access); !s) return s;
+    return file_->take_access(access);
+  }
+
+ private:
+  FaultEnv& env_;
+  std::unique_ptr<NewFile> file_;
 };
 
 class FaultPaged final : public PagedFile {
@@ -109,9 +143,18 @@ Result<std::unique_ptr<WritableFile>> FaultEnv::create_write(const std::string& 
   return std::unique_ptr<WritableFile>(new FaultWritable(*this, std::move(file.value())));
 }
 
-Result<std::unique_ptr<PagedFile>> FaultEnv::create_paged(const std::string& path) {
+Result<std::unique_ptr<NewFile>> FaultEnv::create_new(const std::string& path, FileMode mode,
+                                                      NewFilePermissions permissions) {
   if (Status s = hit(Op::open); !s) return s;
-  Result<std::unique_ptr<PagedFile>> file = EnvWrapper::create_paged(path);
+  Result<std::unique_ptr<NewFile>> file = EnvWrapper::create_new(path, mode, permissions);
+  if (!file) return file.status();
+  return std::unique_ptr<NewFile>(new FaultNew(*this, std::move(file.value())));
+}
+
+Result<std::unique_ptr<PagedFile>> FaultEnv::create_paged(const std::string& path,
+                                                          PagedLifetime lifetime) {
+  if (Status s = hit(Op::open); !s) return s;
+  Result<std::unique_ptr<PagedFile>> file = EnvWrapper::create_paged(path, lifetime);
   if (!file) return file.status();
   return std::unique_ptr<PagedFile>(new FaultPaged(*this, std::move(file.value())));
 }
@@ -119,6 +162,14 @@ Result<std::unique_ptr<PagedFile>> FaultEnv::create_paged(const std::string& pat
 Status FaultEnv::replace(const std::string& from, const std::string& to) {
   if (Status s = hit(Op::replace); !s) return s;
   return EnvWrapper::replace(from, to);
+}
+
+Result<Replacement> FaultEnv::replace_held(const std::string& from, const std::string& to,
+                                           ReadableFile& held, std::uint64_t length) {
+  if (Status s = hit(Op::replace); !s) return s;
+  // The system's files are what the wrapped Env can check and close.
+  auto* ours = dynamic_cast<FaultReadable*>(&held);
+  return EnvWrapper::replace_held(from, to, ours != nullptr ? ours->target() : held, length);
 }
 
 Status FaultEnv::remove(const std::string& path) {
@@ -149,7 +200,9 @@ CalendarDate FaultEnv::local_date() {
 }
 
 Status FaultEnv::CapturedOutput::write(const void* data, std::size_t n) {
-  if (Status s = env_.hit(Op::console); !s) return s;
+  if (env_ != nullptr) {
+    if (Status s = env_->hit(Op::console); !s) return s;
+  }
   text.append(static_cast<const char*>(data), n);
   return Status::ok();
 }

@@ -13,15 +13,32 @@ AtomicFile::~AtomicFile() {
 Status AtomicFile::open() {
   Result<FileInfo> info = env_.stat(target_);
   if (info && info->is_directory) return Status::error(EISDIR);
-  const bool direct = info && !info->is_regular;
-  temporary_ = direct ? std::string() : target_ + TEMPORARY_SUFFIX;
-  Result<std::unique_ptr<WritableFile>> file =
-      env_.create_write(direct ? target_ : temporary_, FileMode::binary);
-  if (!file) {
-    done_ = true;  // nothing was created
-    return file.status();
+  if (info && !info->is_regular) {
+    Result<std::unique_ptr<WritableFile>> file = env_.create_write(target_, FileMode::binary);
+    if (!file) {
+      done_ = true;  // nothing was created
+      return file.status();
+    }
+    file_ = std::move(*file);
+  } else {
+    // A name that nothing has: never written through a link, never someone
+    // else's file, and two runs for one target do not share a temporary.
+    Status created = Status::error(EEXIST);
+    for (int variant = 0; variant <= TEMPORARY_VARIANTS && created.number() == EEXIST;
+         ++variant) {
+      temporary_ = target_ + (variant == 0 ? std::string() : "." + std::to_string(variant)) +
+                   TEMPORARY_SUFFIX;
+      Result<std::unique_ptr<NewFile>> file =
+          env_.create_new(temporary_, FileMode::binary, NewFilePermissions::usual);
+      created = file.status();
+      if (file) file_ = std::move(*file);
+    }
+    if (!created) {
+      temporary_.clear();
+      done_ = true;
+      return created;
+    }
   }
-  file_ = std::move(*file);
   stream_.attach(*file_);
   return Status::ok();
 }

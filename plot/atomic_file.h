@@ -1,5 +1,7 @@
 // An output file that appears whole or not at all: the text goes to a
-// temporary file beside the target ("<target>.tmp"), every write and the
+// temporary file beside the target ("<target>.tmp", or "<target>.1.tmp" and
+// so on when that name is taken), created under a name that nothing had
+// (never through a link), every write and the
 // close are checked, and only then is the temporary renamed over the
 // target. On every other way out (a failure, or the object destroyed
 // before commit) the temporary is removed and the target stays as it was.
@@ -19,6 +21,7 @@
 namespace orven {
 
 inline constexpr const char* TEMPORARY_SUFFIX = ".tmp";
+inline constexpr int TEMPORARY_VARIANTS = 99;
 
 class AtomicFile {
  public:

@@ -33,6 +33,23 @@ TEST(AtomicFile, TargetChangesOnlyAtCommit) {
   EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"chart.svg", "new"}}));
 }
 
+TEST(AtomicFile, TakenTemporaryNamesAreLeftAlone) {
+  MemoryFiles fs;
+  fs.files["chart.svg.tmp"] = "another run's";
+  fs.files["chart.svg.1.tmp"] = "someone's";
+  {
+    AtomicFile file(fs, "chart.svg");
+    ASSERT_TRUE(file.open());
+    EXPECT_EQ(file.temporary(), "chart.svg.2.tmp");
+    file.stream().put("new");
+    ASSERT_TRUE(file.finish());
+    ASSERT_TRUE(file.commit());
+  }
+  EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"chart.svg", "new"},
+                                                          {"chart.svg.1.tmp", "someone's"},
+                                                          {"chart.svg.tmp", "another run's"}}));
+}
+
 TEST(AtomicFile, EveryFailureLeavesTheTargetAndNoTemporary) {
   const struct {
     const char* what;

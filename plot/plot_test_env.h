@@ -73,6 +73,13 @@ class MemoryFiles final : public EnvWrapper {
     files[path].clear();
     return std::unique_ptr<WritableFile>(new Writer(*this, path));
   }
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                              NewFilePermissions) override {
+    if (files.count(path) != 0 || directories.count(path) != 0) return Status::error(EEXIST);
+    Result<std::unique_ptr<WritableFile>> created = create_write(path, mode);
+    if (!created) return created.status();
+    return std::unique_ptr<NewFile>(new Writer(*this, path));
+  }
   Status replace(const std::string& from, const std::string& to) override {
     if (fail_replace) return Status::error(EIO);
     auto it = files.find(from);
@@ -110,6 +117,7 @@ class MemoryFiles final : public EnvWrapper {
       return FileIdentity{1, std::hash<std::string>()(path_)};
     }
     Status lock() override { return Status::ok(); }
+    void close() override {}
 
    private:
     MemoryFiles& fs_;
@@ -117,7 +125,7 @@ class MemoryFiles final : public EnvWrapper {
     std::size_t at_ = 0;
   };
 
-  class Writer final : public WritableFile {
+  class Writer final : public NewFile {
    public:
     Writer(MemoryFiles& fs, std::string path) : fs_(fs), path_(std::move(path)) {}
     Status write(const void* data, std::size_t n) override {
@@ -128,6 +136,8 @@ class MemoryFiles final : public EnvWrapper {
     Status sync() override { return fs_.fail_sync ? Status::error(EIO) : Status::ok(); }
     Status close() override { return fs_.fail_close ? Status::error(EIO) : Status::ok(); }
     Result<FileIdentity> identity() override { return Status::error(EBADF); }
+    Status lock() override { return Status::ok(); }
+    Status take_access(const FileAccess&) override { return Status::ok(); }
 
    private:
     MemoryFiles& fs_;

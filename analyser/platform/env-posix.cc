@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 #include "analyser/platform/env.h"
 
@@ -26,6 +27,30 @@ FileIdentity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
+constexpr mode_t PERMISSION_BITS = S_IRWXU | S_IRWXG | S_IRWXO;
+
+FileAccess access_of(const struct stat& st) {
+  return {true, static_cast<std::uint32_t>(st.st_uid), static_cast<std::uint32_t>(st.st_gid),
+          static_cast<std::uint32_t>(st.st_mode & PERMISSION_BITS)};
+}
+
+Status lock_exclusive(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return Status::ok();
+}
+
+// Opens a name that nothing may have yet: O_EXCL refuses an existing name,
+// a symbolic link included, so nothing is ever written through a link.
+int open_new(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
 Result<FileIdentity> fd_identity(int fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return last_error();
@@ -35,9 +60,10 @@ Result<FileIdentity> fd_identity(int fd) {
 class PosixReadableFile final : public ReadableFile {
  public:
   explicit PosixReadableFile(int fd) : fd_(fd) {}
-  ~PosixReadableFile() override { ::close(fd_); }
+  ~PosixReadableFile() override { close(); }
 
   Result<std::size_t> read(void* buffer, std::size_t n) override {
+    if (fd_ < 0) return Status::error(EBADF);
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
@@ -60,11 +86,11 @@ class PosixReadableFile final : public ReadableFile {
 
   Result<FileIdentity> identity() override { return fd_identity(fd_); }
 
-  Status lock() override {
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EINTR) return last_error();
-    }
-    return Status::ok();
+  Status lock() override { return lock_exclusive(fd_); }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
   }
 
  private:
@@ -86,7 +112,7 @@ Status write_all(int fd, const void* data, std::size_t n) {
   return Status::ok();
 }
 
-class PosixWritableFile final : public WritableFile {
+class PosixWritableFile final : public NewFile {
  public:
   // owned: the file is closed by close() or the destructor; the standard
   // streams are not owned and are never closed.
@@ -117,6 +143,29 @@ class PosixWritableFile final : public WritableFile {
   Result<FileIdentity> identity() override {
     if (fd_ < 0) return Status::error(EBADF);
     return fd_identity(fd_);
+  }
+
+  Status lock() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    return lock_exclusive(fd_);
+  }
+
+  Status take_access(const FileAccess& access) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    if (!access.known) return Status::ok();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return last_error();
+    Status result;
+    const auto owner = static_cast<uid_t>(access.owner);
+    const auto group = static_cast<gid_t>(access.group);
+    if ((st.st_uid != owner || st.st_gid != group) && ::fchown(fd_, owner, group) != 0) {
+      result = last_error();
+    }
+    // After the owner: a change of owner may clear bits.
+    if (::fchmod(fd_, static_cast<mode_t>(access.permissions) & PERMISSION_BITS) != 0 && result) {
+      result = last_error();
+    }
+    return result;
   }
 
  private:
@@ -242,6 +291,7 @@ class PosixEnv final : public Env {
     info.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
     info.size = static_cast<std::uint64_t>(st.st_size);
     info.identity = identity_of(st);
+    info.access = access_of(st);
     return info;
   }
 
@@ -274,17 +324,56 @@ class PosixEnv final : public Env {
     return std::unique_ptr<WritableFile>(new PosixWritableFile(fd, true));
   }
 
-  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path) override {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode,
+                                              NewFilePermissions permissions) override {
+    const int fd =
+        open_new(path, O_WRONLY, permissions == NewFilePermissions::owner_only ? 0600 : 0666);
     if (fd < 0) return last_error();
+    return std::unique_ptr<NewFile>(new PosixWritableFile(fd, true));
+  }
+
+  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path,
+                                                  PagedLifetime lifetime) override {
+    const int fd = open_new(path, O_RDWR, 0600);
+    if (fd < 0) return last_error();
+    // The name goes at once: the file lives on until its descriptor is
+    // closed, by the program or by the system when the program ends.
+    if (lifetime == PagedLifetime::removed_at_close && ::unlink(path.c_str()) != 0) {
+      const Status failure = last_error();
+      ::close(fd);
+      return failure;
+    }
     return std::unique_ptr<PagedFile>(new PosixPagedFile(fd));
+  }
+
+  Result<std::string> resolve_links(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return last_error();
+    if (!S_ISLNK(st.st_mode)) return path;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (real == nullptr) return last_error();
+    return std::string(real.get());
   }
 
   Status replace(const std::string& from, const std::string& to) override {
     return ::rename(from.c_str(), to.c_str()) == 0 ? Status::ok() : last_error();
+  }
+
+  // rename(2) replaces a file that is open, so held keeps the old file, and
+  // its lock, through the check and the rename: a writer that waits for the
+  // lock gets it only once the name is the new file's.
+  Result<Replacement> replace_held(const std::string& from, const std::string& to, ReadableFile& held,
+                                std::uint64_t length) override {
+    struct stat st;
+    if (::stat(to.c_str(), &st) != 0) return last_error();
+    const Result<FileIdentity> identity = held.identity();
+    if (!identity) return identity.status();
+    if (!(identity_of(st) == identity.value()) || static_cast<std::uint64_t>(st.st_size) != length) {
+      return Replacement::changed;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+    return Replacement::held_still_open;
   }
 
   Status remove(const std::string& path) override {
@@ -298,13 +387,6 @@ class PosixEnv final : public Env {
     Status result = ::fsync(fd) == 0 ? Status::ok() : last_error();
     if (::close(fd) != 0 && result.is_ok()) result = last_error();
     return result;
-  }
-
-  Status copy_permissions(const std::string& from, const std::string& to) override {
-    struct stat st;
-    if (::stat(from.c_str(), &st) != 0) return last_error();
-    const mode_t bits = st.st_mode & (S_IRWXU | S_IRWXG | S_IRWXO);
-    return ::chmod(to.c_str(), bits) == 0 ? Status::ok() : last_error();
   }
 
   WritableFile& standard_output() override { return stdout_; }

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <vector>
 
 #include "analyser/platform/env.h"
 #include "analyser/platform/win32-error.h"
@@ -103,14 +105,48 @@ class OwnedHandle {
   HANDLE h_;
 };
 
+// Windows locks are mandatory byte ranges: a lock on the file's data would
+// make every other reader fail. The lock covers one byte far beyond any
+// real data instead, so it only excludes other lockers, like flock().
+class FarByteLock {
+ public:
+  Status lock(HANDLE h) {
+    if (!::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                      position())) {
+      const DWORD code = ::GetLastError();
+      // Held elsewhere: the number flock() gives, so that both builds agree.
+      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return Status::error(EAGAIN);
+      return last_error();
+    }
+    locked_ = true;
+    return Status::ok();
+  }
+  // Before the handle closes: the system may release a lock of a closed
+  // handle only some time later.
+  void unlock(HANDLE h) {
+    if (locked_) ::UnlockFileEx(h, 0, 1, 0, position());
+    locked_ = false;
+  }
+
+ private:
+  OVERLAPPED* position() {
+    at_ = OVERLAPPED{};
+    at_.Offset = 0xFFFFFFFE;
+    at_.OffsetHigh = 0x7FFFFFFF;
+    return &at_;
+  }
+
+  OVERLAPPED at_{};
+  bool locked_ = false;
+};
+
 class Win32ReadableFile final : public ReadableFile {
  public:
   explicit Win32ReadableFile(HANDLE h) : h_(h) {}
-  ~Win32ReadableFile() override {
-    if (locked_) ::UnlockFileEx(h_.get(), 0, 1, 0, lock_position());
-  }
+  ~Win32ReadableFile() override { close(); }
 
   Result<std::size_t> read(void* buffer, std::size_t n) override {
+    if (!h_.is_open()) return Status::error(EBADF);
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
@@ -131,46 +167,40 @@ class Win32ReadableFile final : public ReadableFile {
     return static_cast<std::uint64_t>(size.QuadPart);
   }
 
-  Result<FileIdentity> identity() override { return handle_identity(h_.get()); }
+  Result<FileIdentity> identity() override {
+    if (!h_.is_open()) return Status::error(EBADF);
+    return handle_identity(h_.get());
+  }
 
-  // Windows locks are mandatory byte ranges: a lock on the file's data would
-  // make every other reader fail. The lock covers one byte far beyond any
-  // real data instead, so it only excludes other lockers, like flock().
   Status lock() override {
-    if (!::LockFileEx(h_.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                      lock_position())) {
-      const DWORD code = ::GetLastError();
-      // Held elsewhere: the number flock() gives, so that both builds agree.
-      if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING) return Status::error(EAGAIN);
-      return last_error();
-    }
-    locked_ = true;
-    return Status::ok();
+    if (!h_.is_open()) return Status::error(EBADF);
+    return lock_.lock(h_.get());
+  }
+
+  void close() override {
+    if (!h_.is_open()) return;
+    lock_.unlock(h_.get());
+    static_cast<void>(h_.close());
   }
 
  private:
-  OVERLAPPED* lock_position() {
-    lock_at_ = OVERLAPPED{};
-    lock_at_.Offset = 0xFFFFFFFE;
-    lock_at_.OffsetHigh = 0x7FFFFFFF;
-    return &lock_at_;
-  }
-
   OwnedHandle h_;
-  OVERLAPPED lock_at_{};
-  bool locked_ = false;
+  FarByteLock lock_;
 };
 
 // Text files and the standard streams get CR LF for every LF, as a C runtime
 // text stream writes them; binary files get the bytes as they are.
-class Win32WritableFile final : public WritableFile {
+class Win32WritableFile final : public NewFile {
  public:
   // owned: closed by close() or the destructor. The standard streams are not
   // owned and are never closed; theirs may be null (no such stream).
   Win32WritableFile(HANDLE h, FileMode mode, bool owned)
       : h_(h), owned_(owned), text_(mode == FileMode::text) {}
   ~Win32WritableFile() override {
-    if (owned_ && usable()) ::CloseHandle(h_);
+    if (owned_ && usable()) {
+      lock_.unlock(h_);
+      ::CloseHandle(h_);
+    }
   }
 
   Status write(const void* data, std::size_t n) override {
@@ -201,6 +231,7 @@ class Win32WritableFile final : public WritableFile {
     if (!usable()) return Status::error(EBADF);
     const HANDLE h = h_;
     h_ = INVALID_HANDLE_VALUE;
+    lock_.unlock(h);
     return ::CloseHandle(h) ? Status::ok() : last_error();
   }
 
@@ -209,12 +240,24 @@ class Win32WritableFile final : public WritableFile {
     return handle_identity(h_);
   }
 
+  Status lock() override {
+    if (!usable()) return Status::error(EBADF);
+    return lock_.lock(h_);
+  }
+
+  // A new file takes its access rights from its directory's inherited ACL,
+  // as the file it replaces did: there is nothing to carry over.
+  Status take_access(const FileAccess&) override {
+    return usable() ? Status::ok() : Status::error(EBADF);
+  }
+
  private:
   bool usable() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
 
   HANDLE h_;
   bool owned_;
   bool text_;
+  FarByteLock lock_;
 };
 
 OVERLAPPED at_offset(std::uint64_t offset) {
@@ -273,6 +316,51 @@ class Win32PagedFile final : public PagedFile {
   OwnedHandle h_;
 };
 
+// Whether the open file h is the one with that identity and length.
+Result<bool> same_file(HANDLE h, const FileIdentity& identity, std::uint64_t length) {
+  Result<BY_HANDLE_FILE_INFORMATION> info = handle_information(h);
+  if (!info) return info.status();
+  const std::uint64_t size =
+      (std::uint64_t{info->nFileSizeHigh} << 32) | std::uint64_t{info->nFileSizeLow};
+  return identity_of(*info) == identity && size == length;
+}
+
+// FILE_RENAME_INFO as FileRenameInfoEx takes it (Flags in place of
+// ReplaceIfExists), and the class and flags, which older headers lack.
+struct RenameInfoEx {
+  DWORD Flags;
+  HANDLE RootDirectory;
+  DWORD FileNameLength;
+  WCHAR FileName[1];
+};
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+constexpr DWORD kRenameReplaceIfExists = 0x1;
+constexpr DWORD kRenamePosixSemantics = 0x2;
+
+// Renames from over to (both in one directory) by handle, with POSIX
+// semantics; fails (EINVAL, EACCES) where the system or file system lacks them.
+Status rename_over_open_file(const std::string& from, const std::string& to) {
+  OwnedHandle h(open_handle(to_utf16(from), DELETE | SYNCHRONIZE, kShareAll, OPEN_EXISTING,
+                            FILE_FLAG_OPEN_REPARSE_POINT));
+  if (!h.is_open()) return last_error();
+  // The new name within the same directory: the last part of to.
+  std::size_t start = to.size();
+  while (start > 0 && !is_path_separator(to[start - 1]) && to[start - 1] != ':') --start;
+  const std::wstring name = to_utf16(to.substr(start));
+  const std::size_t name_bytes = name.size() * sizeof(wchar_t);
+  std::vector<unsigned char> buffer(sizeof(RenameInfoEx) + name_bytes);
+  auto* info = reinterpret_cast<RenameInfoEx*>(buffer.data());
+  info->Flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, name.data(), name_bytes);
+  if (!::SetFileInformationByHandle(h.get(), kFileRenameInfoEx, info,
+                                    static_cast<DWORD>(buffer.size()))) {
+    return last_error();
+  }
+  return Status::ok();
+}
+
 class Win32Env final : public Env {
  public:
   Win32Env()
@@ -312,10 +400,12 @@ class Win32Env final : public Env {
 
   // Every sharing mode grants "no restriction" here: the analyser's
   // compatibility and deny-none modes have no closer Win32 equivalent.
-  Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path, Sharing) override {
+  Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
+                                                  Sharing sharing) override {
     const std::wstring wide = to_utf16(path);
-    const HANDLE h = open_handle(wide, GENERIC_READ, kShareReadWrite, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    const HANDLE h = open_handle(wide, GENERIC_READ,
+                                 sharing == Sharing::share_all ? kShareAll : kShareReadWrite,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
     return std::unique_ptr<ReadableFile>(new Win32ReadableFile(h));
   }
@@ -329,12 +419,62 @@ class Win32Env final : public Env {
     return std::unique_ptr<WritableFile>(new Win32WritableFile(h, mode, true));
   }
 
-  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path) override {
+  // CREATE_NEW fails for every name that exists; FILE_FLAG_OPEN_REPARSE_POINT
+  // keeps a link that dangles from being followed to create its target.
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                              NewFilePermissions) override {
     const std::wstring wide = to_utf16(path);
-    const HANDLE h = open_handle(wide, GENERIC_READ | GENERIC_WRITE, kShareAll, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_TEMPORARY);
+    const HANDLE h = open_handle(wide, GENERIC_WRITE, kShareAll, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT);
+    if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
+    return std::unique_ptr<NewFile>(new Win32WritableFile(h, mode, true));
+  }
+
+  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path,
+                                                  PagedLifetime lifetime) override {
+    const std::wstring wide = to_utf16(path);
+    DWORD flags = FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_OPEN_REPARSE_POINT;
+    DWORD access = GENERIC_READ | GENERIC_WRITE;
+    // The system deletes the file when its last handle closes, which it does
+    // itself when the program ends in any way.
+    if (lifetime == PagedLifetime::removed_at_close) {
+      flags |= FILE_FLAG_DELETE_ON_CLOSE;
+      access |= DELETE;
+    }
+    const HANDLE h = open_handle(wide, access, kShareAll, CREATE_NEW, flags);
     if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
     return std::unique_ptr<PagedFile>(new Win32PagedFile(h));
+  }
+
+  Result<std::string> resolve_links(const std::string& path) override {
+    const std::wstring wide = to_utf16(path);
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+    OwnedHandle h(open_handle(wide, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS));
+    if (!h.is_open()) return last_error();
+    std::wstring final_path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD n = ::GetFinalPathNameByHandleW(h.get(), final_path.data(),
+                                                  static_cast<DWORD>(final_path.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (n == 0) return last_error();
+      if (n < final_path.size()) {
+        final_path.resize(n);
+        break;
+      }
+      final_path.resize(n + 1);
+    }
+    // "\\?\C:\dir\file" or "\\?\UNC\server\share\file".
+    const std::wstring unc = L"\\\\?\\UNC\\";
+    const std::wstring local = L"\\\\?\\";
+    if (final_path.compare(0, unc.size(), unc) == 0) {
+      final_path = L"\\\\" + final_path.substr(unc.size());
+    } else if (final_path.compare(0, local.size(), local) == 0) {
+      final_path = final_path.substr(local.size());
+    }
+    return to_utf8(final_path);
   }
 
   // Unlike rename(2), this fails (EACCES) while the file named to is open
@@ -346,6 +486,45 @@ class Win32Env final : public Env {
                : last_error();
   }
 
+  // First, where the file system can (NTFS, Windows 10 1709 and later): a
+  // rename by handle with POSIX semantics, which replaces the file while held
+  // keeps it open and locked. Otherwise (Wine, FAT, older systems refuse to
+  // rename over any open file): writers are shut out by an open that denies
+  // them, the file is checked through it, held is closed and the rename
+  // follows at once.
+  Result<Replacement> replace_held(const std::string& from, const std::string& to, ReadableFile& held,
+                                std::uint64_t length) override {
+    const Result<FileIdentity> identity = held.identity();
+    if (!identity) return identity.status();
+    {
+      OwnedHandle named(open_handle(to_utf16(to), FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS));
+      if (!named.is_open()) return last_error();
+      const Result<bool> same = same_file(named.get(), identity.value(), length);
+      if (!same) return same.status();
+      if (!same.value()) return Replacement::changed;
+    }
+    const Status posix = rename_over_open_file(from, to);
+    if (posix) return Replacement::held_still_open;
+    // Whatever the reason (no POSIX semantics here, a target that is open),
+    // the plain rename below fails with the system's own reason if it must.
+    if (posix.number() == ENOENT) return posix;
+
+    OwnedHandle denying(open_handle(to_utf16(to), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL));
+    if (!denying.is_open()) {
+      // ERROR_SHARING_VIOLATION: another program has it open for writing.
+      return ::GetLastError() == ERROR_SHARING_VIOLATION ? Status::error(EBUSY) : last_error();
+    }
+    const Result<bool> same = same_file(denying.get(), identity.value(), length);
+    if (!same) return same.status();
+    if (!same.value()) return Replacement::changed;
+    held.close();
+    static_cast<void>(denying.close());
+    if (const Status replaced = replace(from, to); !replaced) return replaced;
+    return Replacement::held_closed;
+  }
+
   Status remove(const std::string& path) override {
     return ::DeleteFileW(to_utf16(path).c_str()) ? Status::ok() : last_error();
   }
@@ -354,12 +533,6 @@ class Win32Env final : public Env {
   // flushed; NTFS journals them itself, and replace() asks MoveFileExW to
   // return only once the rename is on the disk (MOVEFILE_WRITE_THROUGH).
   Status sync_directory_of(const std::string&) override { return Status::ok(); }
-
-  // A new file takes its access rights from its directory's inherited ACL,
-  // like the file it replaces did: there are no mode bits to carry over.
-  Status copy_permissions(const std::string&, const std::string&) override {
-    return Status::ok();
-  }
 
   WritableFile& standard_output() override { return stdout_; }
   WritableFile& standard_error() override { return stderr_; }

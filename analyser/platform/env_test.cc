@@ -287,7 +287,9 @@ TEST_F(EnvTest, OpenFailuresCarryTheSystemsError) {
 
   const std::string nowhere = path("missing") + path_separator() + "report.txt";
   EXPECT_EQ(env_.create_write(nowhere, FileMode::text).status().number(), ENOENT);
-  EXPECT_EQ(env_.create_paged(nowhere).status().number(), ENOENT);
+  EXPECT_EQ(env_.create_paged(nowhere, PagedLifetime::kept).status().number(), ENOENT);
+  EXPECT_EQ(env_.create_new(nowhere, FileMode::binary, NewFilePermissions::usual).status().number(),
+            ENOENT);
 }
 
 TEST(StatusTest, TextsAreGlibcsOnEverySystem) {
@@ -327,8 +329,7 @@ TEST_F(EnvTest, LockIsExclusiveButLetsOthersRead) {
 
 TEST_F(EnvTest, PagedFileReadsAndWritesAtPositions) {
   const std::string name = path("TMP$$TMP.TMP");
-  put(name, std::string(5000, 'x'));
-  Result<std::unique_ptr<PagedFile>> paged = env_.create_paged(name);
+  Result<std::unique_ptr<PagedFile>> paged = env_.create_paged(name, PagedLifetime::kept);
   ASSERT_TRUE(paged) << paged.status().text();
   PagedFile& file = **paged;
 
@@ -341,7 +342,7 @@ TEST_F(EnvTest, PagedFileReadsAndWritesAtPositions) {
   EXPECT_EQ(got, page3);
   ASSERT_TRUE(file.read_at(0, got.data(), got.size()));
   EXPECT_EQ(got, page0);
-  // The hole between the pages reads as zeros; the old 5000 bytes are gone.
+  // The hole between the pages reads as zeros.
   ASSERT_TRUE(file.read_at(82, got.data(), got.size()));
   EXPECT_EQ(got, std::string(82, '\0'));
 
@@ -351,6 +352,154 @@ TEST_F(EnvTest, PagedFileReadsAndWritesAtPositions) {
   EXPECT_TRUE(file.sync());
   EXPECT_TRUE(file.close());
   EXPECT_EQ(fs::file_size(fs_path(name)), 4u * 82);
+}
+
+// New files never take over a name: not a file's, not a link's (the link's
+// target stays as it was), and a file removed at close leaves no name.
+TEST_F(EnvTest, NewFilesTakeOnlyFreeNames) {
+  const std::string taken = path("ORVEN.~TA");
+  put(taken, "someone's");
+  const std::string victim = path("victim.txt");
+  put(victim, "victim");
+  const std::string link = path("TMP$$TMP.TMP");
+  std::error_code ec;
+  fs::create_symlink(fs_path(victim), fs_path(link), ec);
+  const bool links = !ec;  // Windows may not let this user make links
+  const std::string dangling = path("dangling");
+  if (links) fs::create_symlink(fs_path(path("nothing-here")), fs_path(dangling), ec);
+
+  for (const std::string& name : {taken, link, dangling}) {
+    if (name != taken && !links) continue;
+    EXPECT_EQ(env_.create_new(name, FileMode::binary, NewFilePermissions::owner_only)
+                  .status()
+                  .number(),
+              EEXIST)
+        << name;
+    EXPECT_EQ(env_.create_paged(name, PagedLifetime::removed_at_close).status().number(), EEXIST)
+        << name;
+  }
+  EXPECT_EQ(contents(taken), "someone's");
+  EXPECT_EQ(contents(victim), "victim");
+  EXPECT_FALSE(fs::exists(fs_path(path("nothing-here"))));
+
+  const std::string swap = path("TMP$$TMP.001");
+  Result<std::unique_ptr<PagedFile>> paged = env_.create_paged(swap, PagedLifetime::removed_at_close);
+  ASSERT_TRUE(paged) << paged.status().text();
+  const std::string bytes(300, 's');
+  ASSERT_TRUE((*paged)->write_at(0, bytes.data(), bytes.size()));
+  std::string got(300, '\0');
+  ASSERT_TRUE((*paged)->read_at(0, got.data(), got.size()));
+  EXPECT_EQ(got, bytes);
+  // POSIX removes the name at once; Windows when the handle closes.
+  if (!kWindows) {
+    EXPECT_FALSE(fs::exists(fs_path(swap)));
+  }
+  EXPECT_TRUE((*paged)->close());
+  EXPECT_FALSE(fs::exists(fs_path(swap)));
+}
+
+TEST_F(EnvTest, NewFileIsLockedAsTheFileItReplaces) {
+  const std::string name = path("ORVEN.~TA");
+  Result<std::unique_ptr<NewFile>> created =
+      env_.create_new(name, FileMode::binary, NewFilePermissions::owner_only);
+  ASSERT_TRUE(created) << created.status().text();
+  NewFile& work = **created;
+  ASSERT_TRUE(work.lock());
+  Result<std::unique_ptr<ReadableFile>> other = env_.open_read(name, Sharing::share_read_write);
+  ASSERT_TRUE(other) << other.status().text();
+  EXPECT_EQ((*other)->lock().number(), EAGAIN);
+  ASSERT_TRUE(work.write("rec", 3));
+  ASSERT_TRUE(work.close());
+  EXPECT_TRUE((*other)->lock());
+  EXPECT_EQ(contents(name), "rec");
+}
+
+TEST_F(EnvTest, NewFileTakesTheAccessOfAnother) {
+  const std::string old_file = path("ORVEN.STA");
+  put(old_file, "old");
+  Result<FileInfo> info = env_.stat(old_file);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->access.known, !kWindows);
+  if (kWindows) return;  // access comes from the directory there
+  fs::permissions(fs_path(old_file), fs::perms(0640));
+  info = env_.stat(old_file);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->access.permissions, 0640u);
+
+  const std::string name = path("ORVEN.~TA");
+  Result<std::unique_ptr<NewFile>> created =
+      env_.create_new(name, FileMode::binary, NewFilePermissions::owner_only);
+  ASSERT_TRUE(created);
+  EXPECT_EQ(fs::status(fs_path(name)).permissions(), fs::perms(0600));
+  EXPECT_TRUE((*created)->take_access(info->access));
+  ASSERT_TRUE((*created)->close());
+  Result<FileInfo> now = env_.stat(name);
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->access, info->access);
+}
+
+TEST_F(EnvTest, ResolveLinksNamesTheFileItself) {
+  const std::string file = path("ORVEN.STA");
+  put(file, "x");
+  Result<std::string> same = env_.resolve_links(file);
+  ASSERT_TRUE(same) << same.status().text();
+  EXPECT_EQ(*same, file);
+  EXPECT_EQ(env_.resolve_links(path("missing")).status().number(), ENOENT);
+
+  const std::string link = path("link.sta");
+  std::error_code ec;
+  fs::create_symlink(fs_path(file), fs_path(link), ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  Result<std::string> resolved = env_.resolve_links(link);
+  ASSERT_TRUE(resolved) << resolved.status().text();
+  EXPECT_TRUE(fs::equivalent(fs_path(*resolved), fs_path(file)));
+  EXPECT_FALSE(fs::is_symlink(fs_path(*resolved)));
+}
+
+// The replacement of a file that this program holds open and locked: done
+// only while the name still names that file at that length.
+TEST_F(EnvTest, ReplaceHeldChecksTheFileAndReplacesIt) {
+  const std::string to = path("ORVEN.STA");
+  const std::string from = path("ORVEN.~TA");
+  put(to, "old records");
+  put(from, "new records");
+  Result<std::unique_ptr<ReadableFile>> held = env_.open_read(to, Sharing::share_all);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE((*held)->lock());
+
+  // Grown since it was measured: not replaced.
+  Result<Replacement> replaced = env_.replace_held(from, to, **held, 5);
+  ASSERT_TRUE(replaced) << replaced.status().text();
+  EXPECT_EQ(*replaced, Replacement::changed);
+  EXPECT_EQ(contents(to), "old records");
+
+  replaced = env_.replace_held(from, to, **held, 11);
+  ASSERT_TRUE(replaced) << replaced.status().text();
+  EXPECT_NE(*replaced, Replacement::changed);
+  EXPECT_EQ(contents(to), "new records");
+  EXPECT_FALSE(fs::exists(fs_path(from)));
+  if (*replaced == Replacement::held_still_open) {
+    // The old file is still open, and still locked, through held.
+    std::string got(11, '\0');
+    Result<std::size_t> n = (*held)->read(got.data(), got.size());
+    ASSERT_TRUE(n);
+    EXPECT_EQ(got, "old records");
+    Result<std::unique_ptr<ReadableFile>> other = env_.open_read(to, Sharing::share_read_write);
+    ASSERT_TRUE(other);
+    EXPECT_TRUE((*other)->lock());  // the new file is another file
+  } else {
+    std::string got(1, '\0');
+    EXPECT_EQ((*held)->read(got.data(), 1).status().number(), EBADF);
+  }
+
+  // A name that names another file now.
+  put(from, "newer");
+  Result<std::unique_ptr<ReadableFile>> stale = env_.open_read(from, Sharing::share_all);
+  ASSERT_TRUE(stale);
+  replaced = env_.replace_held(from, to, **stale, 5);
+  ASSERT_TRUE(replaced);
+  EXPECT_EQ(*replaced, Replacement::changed);
+  EXPECT_EQ(contents(to), "new records");
 }
 
 TEST(EnvProcessTest, VariablesProgramPathAndDateArePlausible) {

@@ -28,18 +28,27 @@ class EnvWrapper : public Env {
                                                      FileMode mode) override {
     return target_.create_write(path, mode);
   }
-  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path) override {
-    return target_.create_paged(path);
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                              NewFilePermissions permissions) override {
+    return target_.create_new(path, mode, permissions);
+  }
+  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path,
+                                                  PagedLifetime lifetime) override {
+    return target_.create_paged(path, lifetime);
+  }
+  Result<std::string> resolve_links(const std::string& path) override {
+    return target_.resolve_links(path);
   }
   Status replace(const std::string& from, const std::string& to) override {
     return target_.replace(from, to);
   }
+  Result<Replacement> replace_held(const std::string& from, const std::string& to, ReadableFile& held,
+                                std::uint64_t length) override {
+    return target_.replace_held(from, to, held, length);
+  }
   Status remove(const std::string& path) override { return target_.remove(path); }
   Status sync_directory_of(const std::string& path) override {
     return target_.sync_directory_of(path);
-  }
-  Status copy_permissions(const std::string& from, const std::string& to) override {
-    return target_.copy_permissions(from, to);
   }
   WritableFile& standard_output() override { return target_.standard_output(); }
   WritableFile& standard_error() override { return target_.standard_error(); }

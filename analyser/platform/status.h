@@ -38,7 +38,9 @@ class Result {
   T& value() { return std::get<0>(v_); }
   const T& value() const { return std::get<0>(v_); }
   T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
   T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
   Status status() const { return is_ok() ? Status::ok() : std::get<1>(v_); }
 
  private:

@@ -1,6 +1,7 @@
 #include "maint/store/record_store.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -123,11 +124,14 @@ TEST(RecordStore, SmallBudgetFallsToTheSwapFileAndDisposalRemovesIt) {
   auto created = record_store::create(env, one_row(n, 200000, swap));
   ASSERT_TRUE(created.store);
   EXPECT_EQ(created.store->kind(), StoreKind::swap_file);
-  EXPECT_TRUE(file_exists(swap));
+  // The file is removed from the directory as soon as it is open: no name is
+  // left behind, however the program ends.
+  EXPECT_FALSE(file_exists(swap));
+  EXPECT_TRUE(dir.entries().empty());
   fill_and_check(*created.store, n);
   EXPECT_EQ(created.store->last_error(), 0);
   created.store->dispose();
-  EXPECT_FALSE(file_exists(swap));
+  EXPECT_TRUE(dir.entries().empty());
 
   // Without a kind that fits: the reason of the last attempt.
   StoreRequest memory_only = one_row(n, 200000, swap);
@@ -137,6 +141,33 @@ TEST(RecordStore, SmallBudgetFallsToTheSwapFileAndDisposalRemovesIt) {
   EXPECT_FALSE(created.store);
   EXPECT_EQ(created.reason, store_error::NO_MEMORY);
   EXPECT_FALSE(file_exists(swap));
+}
+
+TEST(RecordStore, SwapFileNameThatIsTakenIsLeftAlone) {
+  FaultEnv env;
+  TempDir dir;
+  // Another file, and a link to one, under the names the store would use.
+  const std::string victim = dir.file("victim");
+  testing::write_file(victim, "someone's data");
+  testing::write_file(dir.file("TMP$$TMP.TMP"), "another run's swap file");
+  ASSERT_EQ(::symlink(victim.c_str(), dir.file("TMP$$TMP.001").c_str()), 0);
+  StoreRequest request = one_row(5000, 100000, dir.file("TMP$$TMP.TMP"));
+  request.options = 0;  // kept, so that the name chosen can be seen
+  auto created = record_store::create(env, request);
+  ASSERT_TRUE(created.store) << created.reason;
+  fill_and_check(*created.store, 5000);
+  created.store->dispose();
+  EXPECT_EQ(created.store->last_error(), 0);
+  EXPECT_EQ(testing::read_file(victim), "someone's data");
+  EXPECT_EQ(testing::read_file(dir.file("TMP$$TMP.TMP")), "another run's swap file");
+  EXPECT_EQ(testing::read_file(dir.file("TMP$$TMP.002")).substr(0, 6), "LARRAY");
+}
+
+TEST(RecordStore, SwapFileVariantsReplaceTheExtension) {
+  EXPECT_EQ(swap_file_variant("TMP$$TMP.TMP", 0), "TMP$$TMP.TMP");
+  EXPECT_EQ(swap_file_variant("TMP$$TMP.TMP", 1), "TMP$$TMP.001");
+  EXPECT_EQ(swap_file_variant("dir.d/swap", 12), "dir.d/swap.012");
+  EXPECT_EQ(swap_file_variant("swap", 999), "swap.999");
 }
 
 TEST(RecordStore, SwapFileKeepsTheMostRecentlyUsedPage) {

@@ -64,26 +64,57 @@ std::unique_ptr<record_store> swap_file_store::create(Env& env, const StoreReque
     code = store_error::NO_MEMORY;
     return nullptr;
   }
-  Result<std::unique_ptr<PagedFile>> file = env.create_paged(request.swap_name);
-  if (!file) {
-    code = static_cast<std::uint16_t>(file.status().number());
+  Status opened = store->open_file(request);
+  if (!opened) {
+    code = static_cast<std::uint16_t>(opened.number());
     return nullptr;
   }
-  store->file_ = std::move(file.value());
   if (const Status written = store->write_header(); !written) {
     code = system_code(written);
     // A half-made file is never left behind, whatever the options say.
     static_cast<void>(store->file_->close());
     store->file_.reset();
-    static_cast<void>(env.remove(request.swap_name));
+    if (!store->name_.empty()) static_cast<void>(env.remove(store->name_));
     return nullptr;
   }
   return store;
 }
 
+std::string swap_file_variant(const std::string& name, int variant) {
+  if (variant == 0) return name;
+  std::size_t base = name.size();
+  for (std::size_t k = name.size(); k > 0 && !is_path_separator(name[k - 1]); --k) {
+    if (name[k - 1] == '.') {
+      base = k - 1;
+      break;
+    }
+  }
+  std::string number = std::to_string(variant);
+  number.insert(0, 3 - std::min<std::size_t>(number.size(), 3), '0');
+  return name.substr(0, base) + "." + number;
+}
+
+Status swap_file_store::open_file(const StoreRequest& request) {
+  const bool deleted = (request.options & STORE_DELETE_SWAP) != 0;
+  // A name that nothing has, never followed through a link: another run in
+  // the same directory, or a file of that name, is left alone.
+  Status status = Status::error(EEXIST);
+  for (int variant = 0; variant <= SWAP_FILE_VARIANTS && status.number() == EEXIST; ++variant) {
+    const std::string name = swap_file_variant(request.swap_name, variant);
+    Result<std::unique_ptr<PagedFile>> file = env().create_paged(
+        name, deleted ? PagedLifetime::removed_at_close : PagedLifetime::kept);
+    status = file.status();
+    if (file) {
+      file_ = std::move(file.value());
+      // A file removed at close has no name left to remove.
+      if (!deleted) name_ = name;
+    }
+  }
+  return status;
+}
+
 swap_file_store::swap_file_store(Env& env, const StoreRequest& request, const BlockShape& shape)
     : record_store(env, request),
-      name_(request.swap_name),
       shape_(shape),
       page_bytes_(shape.block_elements() * request.element_size) {}
 
@@ -202,9 +233,9 @@ void swap_file_store::write_element(std::uint32_t row, std::uint32_t column, con
 void swap_file_store::release() {
   if (file_ != nullptr) {
     if ((options() & STORE_DELETE_SWAP) != 0) {
+      // Its name went when it was made; closing it frees the space.
       static_cast<void>(file_->close());
       file_.reset();
-      if (const Status removed = env().remove(name_); !removed) fail(system_code(removed));
     } else {
       for (std::size_t k = 0; k < buffer_count_; ++k) {
         if (buffers_[k].in_use && buffers_[k].changed) write_back(buffers_[k]);

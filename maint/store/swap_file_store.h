@@ -21,6 +21,11 @@
 
 namespace orven {
 
+// When the swap file's name is taken (another run in the same directory, or
+// any other file), the extension gives way to .001, .002 and so on.
+inline constexpr int SWAP_FILE_VARIANTS = 999;
+std::string swap_file_variant(const std::string& name, int variant);
+
 class swap_file_store final : public record_store {
  public:
   // The cache takes the budget, but at most nine tenths of the memory the
@@ -53,6 +58,8 @@ class swap_file_store final : public record_store {
 
   swap_file_store(Env& env, const StoreRequest& request, const BlockShape& shape);
   bool allocate(std::size_t buffers);
+  // Creates the file under the request's name, or the first free variant.
+  Status open_file(const StoreRequest& request);
   Status write_header();
   // The buffer that holds the element's page, loaded if need be.
   PageBuffer& buffer_for(std::uint32_t row, std::uint32_t column, std::uint64_t& element);
@@ -62,7 +69,7 @@ class swap_file_store final : public record_store {
   void write_element(std::uint32_t row, std::uint32_t column, const void* buffer) override;
   void release() override;
 
-  std::string name_;
+  std::string name_;  // the file's name while it has one (kept files)
   BlockShape shape_;
   std::uint64_t page_bytes_ = 0;
   std::unique_ptr<PagedFile> file_;

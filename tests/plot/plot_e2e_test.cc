@@ -108,6 +108,26 @@ TEST(PlotFailure, TheStatisticsFileIsNeverAnOutput) {
   }
 }
 
+// Someone else's file, and a link to a victim, under the temporaries' names:
+// both are left alone and the chart still appears whole.
+TEST(PlotRun, TemporariesNeverTakeAnExistingName) {
+  if (under_runner()) GTEST_SKIP() << "symbolic links";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  write_file(dir.file("victim"), "victim");
+  write_file(dir.file("chart.svg.tmp"), "another run's");
+  fs::create_symlink(dir.file("victim"), dir.file("chart.svg.1.tmp"));
+  const RunResult r = run_plot(dir.path(), {"/Ochart.svg"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("victim")), "victim");
+  EXPECT_EQ(read_file(dir.file("chart.svg.tmp")), "another run's");
+  EXPECT_TRUE(fs::is_symlink(dir.file("chart.svg.1.tmp")));
+  EXPECT_EQ(read_file(dir.file("chart.svg")).substr(0, 5), "<?xml");
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "chart.svg",
+                                                             "chart.svg.1.tmp", "chart.svg.tmp",
+                                                             "victim"}));
+}
+
 TEST(PlotFailure, AFullDeviceIsAFailureAndLeavesNoFile) {
   if (under_runner()) GTEST_SKIP() << "/dev/full";
   TempDir dir;

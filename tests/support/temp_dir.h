@@ -19,6 +19,8 @@ class TempDir {
   const std::string& path() const { return path_; }
   // path() + "/" + name
   std::string file(std::string_view name) const;
+  // The names in the directory itself, sorted.
+  std::vector<std::string> entries() const;
 
  private:
   std::string path_;
