@@ -1,5 +1,6 @@
 // The rearrangement over arbitrary file contents, in a directory of its own.
-// Input: one settings byte, a few bytes of removal masks up to a NUL, then
+// Input: one settings byte (1 keep dates, 2 an earliest date, 4 masks, 8 cut
+// a damaged end), a few bytes of removal masks up to a NUL, then
 // the contents of ORVEN.STA. After a rearrangement that reports success:
 //   - the kept records plus the removed ones are exactly the input records
 //     (as multisets, the date field aside; tags upper-cased when masks were
@@ -7,6 +8,7 @@
 //   - without keep_dates, every date is valid, no earlier than the earliest
 //     date and in order; with it, every record keeps its own date.
 // After a failure ORVEN.STA is unchanged. No swap file is ever left behind.
+// A damaged end that is cut is saved, byte for byte, in ORVEN.CUT.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/console.h"
+#include "maint/messages.h"
 #include "maint/rearrange.h"
 #include "maint/switches.h"
 #include "maint/tool_calendar.h"
@@ -90,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ToolSettings settings;
   settings.tool_mode = ToolMode::rearrange;
   settings.keep_dates = (flags & 1) != 0;
+  settings.cut_damaged_tail = (flags & 8) != 0;
   if ((flags & 2) != 0) settings.earliest_date = to_date_number(1, 8, 1997);
   if ((flags & 4) != 0) {
     std::size_t start = 0;
@@ -109,6 +113,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const fs::path dir = work_dir();
   const fs::path stat = dir / "ORVEN.STA";
   const fs::path swap = dir / "TMP$$TMP.TMP";
+  const fs::path cut = dir / "ORVEN.CUT";
+  fs::remove(cut);
   {
     std::ofstream out(stat, std::ios::binary | std::ios::trunc);
     out.write(input.data(), static_cast<std::streamsize>(input.size()));
@@ -116,18 +122,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StatFileNames names{stat.string(), (dir / "ORVEN.~TA").string()};
   DiscardingFile sink;
   Console console(sink);
-  const Outcome outcome = rearrange(Env::system(), settings, names, swap.string(), console);
+  Messages messages(sink);
+  const Outcome outcome =
+      rearrange(Env::system(), settings, names, swap.string(), console, messages);
   check(!fs::exists(swap));
   const std::string output = slurp(stat);
   if (outcome.kind != Outcome::Kind::result || outcome.code != RESULT_OK) {
     check(output == input);
+    check(!fs::exists(cut));
     return 0;
   }
-  check(input.size() % STAT_REC_SIZE == 0);
+  const std::size_t whole = input.size() - input.size() % STAT_REC_SIZE;
+  check(whole == input.size() || settings.cut_damaged_tail);
   check(output.size() % STAT_REC_SIZE == 0);
+  if (whole != input.size()) {
+    check(slurp(cut) == input.substr(whole));
+  } else {
+    check(!fs::exists(cut));
+  }
 
   std::vector<std::string> expected_kept, kept;
-  for (std::size_t k = 0; k < input.size(); k += STAT_REC_SIZE) {
+  for (std::size_t k = 0; k < whole; k += STAT_REC_SIZE) {
     const std::string rec = undated(input, k, masked);
     const std::string_view tag = field_text(rec.data() + stat_rec_offset::areatag, AREATAG_SIZE);
     if (masked && matches_any(settings.removal_masks, tag)) continue;

@@ -1,37 +1,77 @@
 #include "maint/date_test.h"
 
-#include <algorithm>
 #include <memory>
-#include <new>
 
 #include "common/stat_rec.h"
+#include "maint/damaged_tail.h"
 #include "maint/outcome.h"
 #include "maint/record_reader.h"
 
 namespace orven {
 
-int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name) {
+namespace {
+
+constexpr std::string_view REPAIR = "'orvenmnt -R' puts the file in order";
+
+std::string record_label(std::uint64_t index) {
+  return "record " + with_thousands(index + 1);
+}
+
+}  // namespace
+
+int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name,
+                    Messages& messages) {
   Result<std::unique_ptr<ReadableFile>> opened =
       env.open_read(stat_name, Sharing::share_read_write);
-  if (!opened) return RESULT_FILE_ERROR;
+  if (!opened) {
+    messages.failure(stat_name, "cannot open", opened.status());
+    return RESULT_FILE_ERROR;
+  }
   ReadableFile& file = *opened.value();
   // Today is taken once: a run that passes midnight still measures every
   // record against the same day.
   const date_number today = today_number(env);
   const Result<std::uint64_t> length = file.length();
-  if (!length) return RESULT_FILE_ERROR;
+  if (!length) {
+    messages.failure(stat_name, "cannot take its length", length.status());
+    return RESULT_FILE_ERROR;
+  }
 
   RecordReader reader(file, length.value());
-  if (!reader.ready()) return RESULT_FILE_ERROR;
+  if (!reader.ready()) {
+    messages.failure(stat_name, "cannot read", Status::error(ENOMEM));
+    return RESULT_FILE_ERROR;
+  }
   date_number previous = settings.earliest_date;
   ReceivedDateNumbers dates;
-  while (const std::uint8_t* record = reader.next()) {
-    const date_number cur = dates.of(record + stat_rec_offset::received);
-    if (cur == BAD_DATE) return RESULT_DATE_ORDER;  // not a valid date
-    if (cur < settings.earliest_date || cur > today || cur < previous) return RESULT_DATE_ORDER;
+  std::uint64_t index = 0;
+  for (const std::uint8_t* record; (record = reader.next()) != nullptr; ++index) {
+    const std::uint8_t* received = record + stat_rec_offset::received;
+    const date_number cur = dates.of(received);
+    std::string why;
+    if (cur == BAD_DATE) {
+      why = record_label(index) + " has an invalid date (" + date_text(fields_at(received)) + ")";
+    } else if (cur < settings.earliest_date) {
+      why = record_label(index) + " is dated " + date_text(cur) +
+            ", before the earliest valid date " + date_text(settings.earliest_date);
+    } else if (cur > today) {
+      why = record_label(index) + " is dated " + date_text(cur) + ", after today (" +
+            date_text(today) + ")";
+    } else if (cur < previous) {
+      why = record_label(index) + " is dated " + date_text(cur) + ", before " +
+            record_label(index - 1) + " (" + date_text(previous) + ")";
+    }
+    if (!why.empty()) {
+      messages.note(stat_name, why + "; " + std::string(REPAIR));
+      return RESULT_DATE_ORDER;
+    }
     previous = cur;
   }
-  return reader.failed() ? RESULT_FILE_ERROR : RESULT_OK;
+  if (reader.failed()) {
+    report_read_failure(messages, stat_name, reader, length.value(), ToolMode::test);
+    return RESULT_FILE_ERROR;
+  }
+  return RESULT_OK;
 }
 
 }  // namespace orven

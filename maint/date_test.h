@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analyser/platform/env.h"
+#include "maint/messages.h"
 #include "maint/switches.h"
 
 namespace orven {
@@ -13,6 +14,9 @@ namespace orven {
 // front of it; RESULT_DATE_ORDER at the first record that breaks this;
 // RESULT_FILE_ERROR when the file cannot be opened, sized or read, or ends
 // inside a record (records before that point are still checked first).
-int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name);
+// Every result but RESULT_OK is explained in one line of `messages`: the
+// record that breaks the order and why, or the failure.
+int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name,
+                    Messages& messages);
 
 }  // namespace orven

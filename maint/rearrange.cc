@@ -1,6 +1,8 @@
 #include "maint/rearrange.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -8,6 +10,7 @@
 
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
+#include "maint/damaged_tail.h"
 #include "maint/date_repair.h"
 #include "maint/record_reader.h"
 #include "maint/record_sort.h"
@@ -33,8 +36,23 @@ std::int64_t store_budget(Env& env, std::uint32_t n) {
   return static_cast<std::int64_t>(std::min<std::uint64_t>(*available - reserved, INT64_MAX));
 }
 
+// Why the store could not be made, from its reason code.
+std::string store_failure_text(std::uint16_t reason, const std::string& swap_name) {
+  if (reason == store_error::NO_MEMORY || reason == store_error::NO_PAGE_SHAPE ||
+      reason == 0) {
+    return "not enough memory, even for the pages of a swap file";
+  }
+  if (reason >= store_error::SWAP_SYSTEM_ERROR) {
+    return "the swap file " + swap_name + " could not be written: " +
+           Status::error(reason - store_error::SWAP_SYSTEM_ERROR).text();
+  }
+  return "not enough memory, and the swap file " + swap_name +
+         " could not be made: " + Status::error(reason).text();
+}
+
 // A store of one row of n records, and the keys when it is in memory.
-int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRecords& records) {
+int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRecords& records,
+               std::string& why) {
   StoreRequest request;
   request.rows = 1;
   request.columns = n;
@@ -43,11 +61,17 @@ int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRe
   request.memory_budget = store_budget(env, n);
   request.options = STORE_DELETE_SWAP;
   record_store::Creation creation = record_store::create(env, request);
-  if (!creation.store) return RESULT_NO_MEMORY;
+  if (!creation.store) {
+    why = store_failure_text(creation.reason, swap_name);
+    return RESULT_NO_MEMORY;
+  }
   records.store = std::move(creation.store);
   if (records.store->kind() == StoreKind::memory) {
     records.keys.reset(new (std::nothrow) DateKey[n]);
-    if (records.keys == nullptr) return RESULT_NO_MEMORY;
+    if (records.keys == nullptr) {
+      why = "not enough memory for the sort keys";
+      return RESULT_NO_MEMORY;
+    }
   }
   return RESULT_OK;
 }
@@ -79,56 +103,139 @@ void store_date(std::uint8_t* record, date_number date) {
   store_u16(p + 4, static_cast<std::uint16_t>(fields.year));
 }
 
+// What the loading found, for the closing note.
+struct LoadCounts {
+  std::uint64_t removed = 0;
+  std::uint64_t redated = 0;       // written with a date other than their own
+  std::uint64_t out_of_order = 0;  // dated before the record in front of them
+};
+
+void note_rearranged(Messages& messages, const LoadedFile& original, const SortedRecords& records,
+                     const LoadCounts& counts) {
+  std::string text = "rearranged: " + count_of(records.count, "record", "records") + " kept";
+  if (counts.redated > 0) text += ", " + with_thousands(counts.redated) + " of them re-dated";
+  if (counts.removed > 0) text += "; " + with_thousands(counts.removed) + " removed";
+  if (counts.out_of_order > 0) {
+    text += "; " + count_of(counts.out_of_order, "record was", "records were") +
+            " out of date order";
+  } else {
+    text += "; they were in date order already";
+  }
+  messages.note(original.label, text);
+}
+
 }  // namespace
 
 Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& names,
-                  const std::string& swap_name, Console& out) {
-  Result<std::unique_ptr<ReadableFile>> opened =
-      env.open_read(names.stat_name, Sharing::share_read_write);
-  if (!opened) return Outcome::result(RESULT_FILE_ERROR);
-  // The lock is held until the work file is complete (the file closes on
-  // every way out of this function).
+                  const std::string& swap_name, Console& out, Messages& messages) {
+  // The file itself, where ORVEN.STA is a link: it is what the processor
+  // writes, so it is what gets repaired, and the link stays.
+  StatFileNames real = names;
+  LoadedFile original;
+  original.label = names.stat_name;
+  if (const Result<std::string> resolved = env.resolve_links(names.stat_name); !resolved) {
+    messages.failure(original.label, "cannot open", resolved.status());
+    return Outcome::result(RESULT_FILE_ERROR);
+  } else if (resolved.value() != names.stat_name) {
+    real.stat_name = resolved.value();
+    real.work_name = directory_part(real.stat_name) + WORK_FILE_NAME;
+    original.label = names.stat_name + " (" + real.stat_name + ")";
+  }
+
+  Result<std::unique_ptr<ReadableFile>> opened = env.open_read(real.stat_name, Sharing::share_all);
+  if (!opened) {
+    messages.failure(original.label, "cannot open", opened.status());
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  // Open and locked until it has been replaced: a writer that waits for the
+  // lock appends only to the new file. It closes on every way out.
   std::unique_ptr<ReadableFile> stat_file = std::move(opened.value());
   ReadableFile& file = *stat_file;
-  if (!file.lock()) return Outcome::result(RESULT_FILE_ERROR);
+  if (const Status locked = file.lock(); !locked) {
+    messages.failure(original.label, "cannot lock", locked,
+                     locked.number() == EAGAIN || locked.number() == EWOULDBLOCK
+                         ? "another program is using it; try again when it has finished"
+                         : "");
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
   DateRepair repair(settings.keep_dates, settings.earliest_date, today_number(env));
 
-  LoadedFile original;
   const Result<std::uint64_t> length = file.length();
   const Result<FileIdentity> identity = file.identity();
-  const Result<FileInfo> info = env.stat(names.stat_name);
-  if (!length || !identity || !info) return Outcome::result(RESULT_FILE_ERROR);
+  const Result<FileInfo> info = env.stat(real.stat_name);
+  for (const Status& failed : {length.status(), identity.status(), info.status()}) {
+    if (!failed) {
+      messages.failure(original.label, "cannot look at it", failed);
+      return Outcome::result(RESULT_FILE_ERROR);
+    }
+  }
   original.length = length.value();
   original.identity = identity.value();
   original.read_only = info.value().read_only;
+  original.access = info.value().access;
+  const std::uint64_t tail = original.length % STAT_REC_SIZE;
+  const bool cut = settings.cut_damaged_tail && tail > 0;
   const std::uint64_t n = original.length / STAT_REC_SIZE;
-  if (n == 0 && original.length > 0) return Outcome::result(RESULT_FILE_ERROR);
-  if (n > UINT32_MAX) return Outcome::result(RESULT_NO_MEMORY);
+  if (n == 0 && original.length > 0 && !cut) {
+    RecordReader none(file, 0);
+    report_read_failure(messages, original.label, none, original.length, ToolMode::rearrange);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  if (n > UINT32_MAX) {
+    messages.note(original.label, "has more records than the tool can hold; nothing was changed");
+    return Outcome::result(RESULT_NO_MEMORY);
+  }
 
   SortedRecords records;
   if (n > 0) {
-    if (const int made = make_store(env, static_cast<std::uint32_t>(n), swap_name, records);
+    std::string why;
+    if (const int made = make_store(env, static_cast<std::uint32_t>(n), swap_name, records, why);
         made != RESULT_OK) {
+      messages.note(original.label, "cannot hold its " + count_of(n, "record", "records") + ": " +
+                                        why + "; nothing was changed");
       return Outcome::result(made);
     }
   }
-  RecordReader reader(file, original.length);
-  if (!reader.ready()) return Outcome::result(RESULT_NO_MEMORY);
+  // With a damaged end to cut, only the whole records go through the reader.
+  RecordReader reader(file, cut ? n * STAT_REC_SIZE : original.length);
+  if (!reader.ready()) {
+    messages.note(original.label, "not enough memory to read it; nothing was changed");
+    return Outcome::result(RESULT_NO_MEMORY);
+  }
   const MaskInfo& masks = settings.removal_masks;
   ReceivedDateNumbers dates;
+  LoadCounts counts;
+  date_number last_kept = INT32_MIN;
   while (std::uint8_t* record = reader.next()) {
     if (masks.mask_count > 0 && removed_by(masks, record)) {
       print_removal(out, record);
       if (out.failed()) return Outcome::console_failure();
+      ++counts.removed;
       continue;
     }
-    const date_number date = repair.choose(dates.of(record + stat_rec_offset::received));
+    const date_number own = dates.of(record + stat_rec_offset::received);
+    const date_number date = repair.choose(own);
+    if (date != own) ++counts.redated;
+    if (own != BAD_DATE && own < last_kept) ++counts.out_of_order;
+    if (own != BAD_DATE) last_kept = own;
     store_date(record, date);
     records.store->put(records.count, record);
     if (records.keys != nullptr) records.keys[records.count] = {date, records.count};
     ++records.count;
   }
-  if (reader.failed()) return Outcome::result(RESULT_FILE_ERROR);
+  if (reader.failed()) {
+    report_read_failure(messages, original.label, reader, original.length, ToolMode::rearrange);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  if (cut) {
+    original.cut_bytes.resize(static_cast<std::size_t>(tail));
+    const Result<std::size_t> got = file.read(original.cut_bytes.data(), original.cut_bytes.size());
+    if (!got || got.value() != tail) {
+      messages.failure(original.label, "cannot read its damaged end",
+                       got ? Status::error(EIO) : got.status(), "nothing was changed");
+      return Outcome::result(RESULT_FILE_ERROR);
+    }
+  }
   // The removal lines are out before anything is replaced.
   if (!out.flush()) return Outcome::console_failure();
 
@@ -136,10 +243,20 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
     sort_date_keys(records.keys.get(), records.count);
   } else if (records.store != nullptr &&
              !sort_records(*records.store, 0, records.count, compare_received)) {
+    messages.note(original.label, "not enough memory to sort its records; nothing was changed");
     return Outcome::result(RESULT_NO_MEMORY);
   }
-  if (records.damaged()) return Outcome::result(RESULT_FILE_ERROR);
-  return write_and_replace(env, names, original, records, out, stat_file);
+  if (records.damaged()) {
+    messages.note(original.label, "the swap file failed while it held the records (store error " +
+                                      std::to_string(records.store->last_error()) +
+                                      "); nothing was changed");
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  const Outcome outcome = write_and_replace(env, real, original, records, messages, stat_file);
+  if (outcome.kind == Outcome::Kind::result && outcome.code == RESULT_OK) {
+    note_rearranged(messages, original, records, counts);
+  }
+  return outcome;
 }
 
 }  // namespace orven

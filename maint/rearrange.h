@@ -3,28 +3,36 @@
 // masks (printing a line for each), gives every kept record a date that
 // fits the date order (unless keep_dates), sorts by date and replaces the
 // file (replacement.h).
+//
+// ORVEN.STA is opened and locked first and stays so until it has been
+// replaced. A statistics file reached through a symbolic link is
+// rearranged where it is: the work file goes beside the file itself and the
+// link stays a link.
 #pragma once
 
 #include <string>
 
 #include "analyser/platform/env.h"
 #include "maint/console.h"
+#include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/stat_file_search.h"
 #include "maint/switches.h"
 
 namespace orven {
 
-// Made in the current directory when the records do not fit in memory.
+// Made in the current directory when the records do not fit in memory
+// (or a variant of it when that name is taken: see swap_file_store.h).
 inline constexpr const char* SWAP_FILE_NAME = "TMP$$TMP.TMP";
 
 // Results: RESULT_OK; RESULT_FILE_ERROR when ORVEN.STA cannot be opened,
-// locked, sized or read, ends inside a record (a file of bytes but no whole
-// record too), changes meanwhile, or the store lost contents;
-// RESULT_NO_MEMORY when the store or the sort's scratch space cannot be had;
-// a system error when the complete new file could not take ORVEN.STA's
-// place. An empty ORVEN.STA is rewritten empty with RESULT_OK.
+// locked, sized or read, ends inside a record (unless
+// settings.cut_damaged_tail), changes meanwhile, or the store lost
+// contents; RESULT_NO_MEMORY when the store or the sort's scratch space
+// cannot be had; a system error when the complete new file could not take
+// ORVEN.STA's place. An empty ORVEN.STA is rewritten empty with RESULT_OK.
+// Every ending is explained on `messages`: the failure, or what was done.
 Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& names,
-                  const std::string& swap_name, Console& out);
+                  const std::string& swap_name, Console& out, Messages& messages);
 
 }  // namespace orven

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
 
 #include "maint/fault_env.h"
@@ -24,7 +25,9 @@ using testing::write_file;
 struct RunResult {
   Outcome outcome;
   std::string out;
+  std::string err;  // the messages
 };
+
 
 // A statistics file in a directory of its own, rearranged through an Env
 // that can fail any operation. The cases of the date rules and removals are
@@ -36,13 +39,17 @@ class Rearrangement : public ::testing::Test {
   std::string stat_name() const { return dir_.file("ORVEN.STA"); }
   std::string work_name() const { return dir_.file("ORVEN.~TA"); }
   std::string swap_name() const { return dir_.file("TMP$$TMP.TMP"); }
+  std::string cut_name() const { return dir_.file("ORVEN.CUT"); }
 
   RunResult run(FaultEnv& env) {
     const std::size_t before = env.console_text().size();
+    const std::size_t err_before = env.error_text().size();
     Console out(env.standard_output());
-    const Outcome outcome = rearrange(env, settings_, {stat_name(), work_name()}, swap_name(), out);
+    Messages messages(env.standard_error());
+    const Outcome outcome =
+        rearrange(env, settings_, {stat_name(), work_name()}, swap_name(), out, messages);
     out.flush();
-    return {outcome, env.console_text().substr(before)};
+    return {outcome, env.console_text().substr(before), env.error_text().substr(err_before)};
   }
   RunResult run() { return run(env_); }
 
@@ -70,36 +77,49 @@ class Rearrangement : public ::testing::Test {
 TEST_F(Rearrangement, EveryInjectedFaultLeavesTheOldOrTheNewFile) {
   settings_.removal_masks.masks[0] = "JUNK";
   settings_.removal_masks.mask_count = 1;
-  const std::string old_bytes = big_fixture(30000);  // three read blocks, three write blocks
-  write_file(stat_name(), old_bytes);
-  ASSERT_EQ(run().outcome.code, RESULT_OK);
-  const std::string new_bytes = read_file(stat_name());
-  ASSERT_NE(new_bytes, old_bytes);
+  // Whole records only; then with a damaged end that is cut and saved.
+  for (const bool damaged : {false, true}) {
+    settings_.cut_damaged_tail = damaged;
+    const std::string tail = damaged ? std::string(30, 't') : std::string();
+    // Three read blocks, three write blocks.
+    const std::string old_bytes = big_fixture(30000) + tail;
+    write_file(stat_name(), old_bytes);
+    ASSERT_EQ(run().outcome.code, RESULT_OK);
+    const std::string new_bytes = read_file(stat_name());
+    ASSERT_NE(new_bytes, old_bytes);
+    std::remove(cut_name().c_str());
 
-  for (Op op :
-       {Op::open, Op::lock, Op::read, Op::write, Op::sync, Op::close, Op::replace, Op::remove}) {
-    for (int n = 1;; ++n) {
-      write_file(stat_name(), old_bytes);
-      std::remove(work_name().c_str());
-      FaultEnv env;
-      env.set_local_date({15, 8, 1997});
-      env.fail_nth(op, n);
-      const RunResult r = run(env);
-      const std::string now = read_file(stat_name());
-      const std::string label =
-          "op " + std::to_string(static_cast<int>(op)) + " call " + std::to_string(n);
-      ASSERT_TRUE(now == old_bytes || now == new_bytes) << label;
-      EXPECT_FALSE(file_exists(swap_name())) << label;
-      if (r.outcome.kind == Outcome::Kind::result && r.outcome.code == RESULT_OK) {
-        EXPECT_TRUE(now == new_bytes) << label;
-      } else {
-        EXPECT_TRUE(now == old_bytes) << label;
-        // The work file stays only when it holds the complete new contents.
-        if (file_exists(work_name())) {
-          EXPECT_TRUE(read_file(work_name()) == new_bytes) << label;
+    for (Op op : {Op::open, Op::lock, Op::access, Op::read, Op::write, Op::sync, Op::close,
+                  Op::replace, Op::remove}) {
+      for (int n = 1;; ++n) {
+        write_file(stat_name(), old_bytes);
+        std::remove(work_name().c_str());
+        std::remove(cut_name().c_str());
+        FaultEnv env;
+        env.set_local_date({15, 8, 1997});
+        env.fail_nth(op, n);
+        const RunResult r = run(env);
+        const std::string now = read_file(stat_name());
+        const std::string label = "op " + std::to_string(static_cast<int>(op)) + " call " +
+                                  std::to_string(n) + (damaged ? " damaged" : "");
+        ASSERT_TRUE(now == old_bytes || now == new_bytes) << label;
+        EXPECT_FALSE(file_exists(swap_name())) << label;
+        if (r.outcome.kind == Outcome::Kind::result && r.outcome.code == RESULT_OK) {
+          EXPECT_TRUE(now == new_bytes) << label;
+          if (damaged) {
+            EXPECT_EQ(read_file(cut_name()), tail) << label;
+          }
+        } else {
+          EXPECT_TRUE(now == old_bytes) << label;
+          EXPECT_FALSE(file_exists(cut_name())) << label;
+          EXPECT_NE(r.err, "") << label;  // every failure is explained
+          // The work file stays only when it holds the complete new contents.
+          if (file_exists(work_name())) {
+            EXPECT_TRUE(read_file(work_name()) == new_bytes) << label;
+          }
         }
+        if (!env.injected()) break;
       }
-      if (!env.injected()) break;
     }
   }
 }
@@ -142,10 +162,10 @@ TEST_F(Rearrangement, RecordsAppendedMeanwhileAreNeverLost) {
   class AppendingEnv : public FaultEnv {
    public:
     explicit AppendingEnv(std::string target) : target_(std::move(target)) {}
-    Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
-                                                       FileMode mode) override {
+    Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                                NewFilePermissions permissions) override {
       write_file(target_, read_file(target_) + testing::record_bytes({}));
-      return FaultEnv::create_write(path, mode);
+      return FaultEnv::create_new(path, mode, permissions);
     }
 
    private:
@@ -155,9 +175,41 @@ TEST_F(Rearrangement, RecordsAppendedMeanwhileAreNeverLost) {
   write_file(stat_name(), old_bytes);
   AppendingEnv env(stat_name());
   env.set_local_date({15, 8, 1997});
-  EXPECT_EQ(run(env).outcome.code, RESULT_FILE_ERROR);
+  const RunResult r = run(env);
+  EXPECT_EQ(r.outcome.code, RESULT_FILE_ERROR);
   EXPECT_EQ(read_file(stat_name()), old_bytes + testing::record_bytes({}));
   EXPECT_FALSE(file_exists(work_name()));
+  EXPECT_NE(r.err.find("changed from 4,100 to 4,182 bytes"), std::string::npos) << r.err;
+}
+
+TEST_F(Rearrangement, RecordsAppendedAtTheLastMomentAreCarriedOver) {
+  // A writer that takes no lock appends to the old file right after the
+  // last check, through a descriptor it opened before the rename: a whole
+  // record, then the start of another.
+  class LateWriterEnv : public FaultEnv {
+   public:
+    explicit LateWriterEnv(std::string target) : target_(std::move(target)) {}
+    Result<Replacement> replace_held(const std::string& from, const std::string& to,
+                                     ReadableFile& held, std::uint64_t length) override {
+      std::ofstream writer(target_, std::ios::binary | std::ios::app);
+      Result<Replacement> replaced = FaultEnv::replace_held(from, to, held, length);
+      writer << testing::record_bytes({.size = 4242}) << std::string(10, 'p');
+      return replaced;
+    }
+
+   private:
+    std::string target_;
+  };
+  write_file(stat_name(), big_fixture(50));
+  LateWriterEnv env(stat_name());
+  env.set_local_date({15, 8, 1997});
+  const RunResult r = run(env);
+  ASSERT_EQ(r.outcome.code, RESULT_OK);
+  const std::string now = read_file(stat_name());
+  ASSERT_EQ(now.size(), 51u * 82);
+  EXPECT_EQ(now.substr(50 * 82), testing::record_bytes({.size = 4242}));
+  EXPECT_NE(r.err.find("1 record appended"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("10 bytes"), std::string::npos) << r.err;
 }
 
 TEST_F(Rearrangement, LockedFileIsLeftAlone) {
@@ -206,6 +258,15 @@ TEST_F(Rearrangement, EmptyFileStaysEmptyAndAFileWithoutAWholeRecordIsAnError) {
   r = run();
   EXPECT_EQ(r.outcome.code, RESULT_FILE_ERROR);
   EXPECT_EQ(read_file(stat_name()), std::string(50, 'x'));
+  EXPECT_NE(r.err.find("the last 50 bytes of its 50 are not a whole record"), std::string::npos)
+      << r.err;
+
+  // Told to cut them: saved first, and the file is left with no record.
+  settings_.cut_damaged_tail = true;
+  r = run();
+  EXPECT_EQ(r.outcome.code, RESULT_OK);
+  EXPECT_EQ(read_file(stat_name()), "");
+  EXPECT_EQ(read_file(cut_name()), std::string(50, 'x'));
 }
 
 TEST_F(Rearrangement, FailedStandardOutputEndsBeforeAnythingIsReplaced) {
@@ -225,7 +286,10 @@ TEST_F(Rearrangement, FailedDirectorySyncStillReportsTheReplacement) {
   const RunResult r = run();
   EXPECT_TRUE(env_.injected());
   EXPECT_EQ(r.outcome.code, RESULT_OK);
-  EXPECT_EQ(r.out, Status::error(EIO).text() + "\n");
+  EXPECT_EQ(r.out, "");  // standard output keeps the result line alone
+  EXPECT_NE(r.err.find("may not survive a power loss: " + Status::error(EIO).text()),
+            std::string::npos)
+      << r.err;
 }
 
 }  // namespace

@@ -35,12 +35,16 @@ bool RecordReader::fill() {
   filled_ = 0;
   if (!got) {
     failed_ = true;
+    failure_ = Failure::read_error;
+    status_ = got.status();
     return false;
   }
   const std::size_t n = got.value();
+  bytes_read_ += n;
   if (n < want || n % STAT_REC_SIZE != 0) {
     // The file ends before its length or inside a record: the whole records
     // before that point are still handed out, then the reader fails.
+    failure_ = n < want ? Failure::ended_early : Failure::partial_record;
     ends_short_ = true;
     remaining_ = 0;
     filled_ = n - n % STAT_REC_SIZE;

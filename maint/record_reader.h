@@ -31,6 +31,17 @@ class RecordReader {
   // before its length.
   bool failed() const { return failed_; }
 
+  enum class Failure {
+    none,
+    read_error,      // read() failed: status() says why
+    ended_early,     // the file ended before its length (it shrank)
+    partial_record,  // all of the length was read, and its end is not a whole record
+  };
+  Failure failure() const { return failure_; }
+  Status status() const { return status_; }
+  // Bytes the reader has been given by the file.
+  std::uint64_t bytes_read() const { return bytes_read_; }
+
  private:
   bool fill();
 
@@ -41,6 +52,9 @@ class RecordReader {
   std::size_t offset_ = 0;   // start of the next record in the buffer
   bool ends_short_ = false;  // the data in the buffer is the last there is
   bool failed_ = false;
+  Failure failure_ = Failure::none;
+  Status status_;
+  std::uint64_t bytes_read_ = 0;
 };
 
 }  // namespace orven

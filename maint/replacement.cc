@@ -1,30 +1,33 @@
 #include "maint/replacement.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "common/stat_rec.h"
+#include "maint/damaged_tail.h"
 
 namespace orven {
 
 namespace {
 
-// Removes the work file on the ways out where it is of no use to anyone.
-class WorkFileCleanup {
+// Removes a file of ours on the ways out where it is of no use to anyone.
+class RemovedUnlessKept {
  public:
-  WorkFileCleanup(Env& env, const std::string& name) : env_(env), name_(name) {}
-  ~WorkFileCleanup() {
-    if (armed_) static_cast<void>(env_.remove(name_));
+  explicit RemovedUnlessKept(Env& env) : env_(env) {}
+  ~RemovedUnlessKept() {
+    if (name_) static_cast<void>(env_.remove(*name_));
   }
-  WorkFileCleanup(const WorkFileCleanup&) = delete;
-  WorkFileCleanup& operator=(const WorkFileCleanup&) = delete;
-  void keep() { armed_ = false; }
+  RemovedUnlessKept(const RemovedUnlessKept&) = delete;
+  RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
+  void arm(const std::string& name) { name_ = name; }
+  void keep() { name_.reset(); }
 
  private:
   Env& env_;
-  const std::string& name_;
-  bool armed_ = true;
+  std::optional<std::string> name_;
 };
 
 Status write_records(WritableFile& work, const SortedRecords& records, std::uint8_t* buffer) {
@@ -40,61 +43,201 @@ Status write_records(WritableFile& work, const SortedRecords& records, std::uint
   return used > 0 ? work.write(buffer, used) : Status::ok();
 }
 
-// ORVEN.STA is still the file that was loaded, unchanged in length.
-bool unchanged_since_loading(Env& env, const std::string& stat_name, const LoadedFile& original,
-                             FileInfo& now) {
-  Result<FileInfo> info = env.stat(stat_name);
-  if (!info) return false;
-  now = info.value();
-  return now.identity == original.identity && now.size == original.length;
+// 0640 and the like.
+std::string octal_mode(std::uint32_t permissions) {
+  std::string text;
+  for (int shift = 9; shift >= 0; shift -= 3) {
+    text += static_cast<char>('0' + ((permissions >> shift) & 7));
+  }
+  return text;
+}
+
+// How ORVEN.STA differs from the file that was loaded.
+std::string change_text(Env& env, const std::string& stat_name, const LoadedFile& original) {
+  const Result<FileInfo> now = env.stat(stat_name);
+  if (!now) return "was removed or renamed while it was rearranged";
+  if (!(now->identity == original.identity)) {
+    return "was replaced by another file while it was rearranged";
+  }
+  return "changed from " + with_thousands(original.length) + " to " +
+         with_thousands(now->size) +
+         " bytes while it was rearranged (another program wrote to it without waiting for the "
+         "lock)";
+}
+
+// After the rename, the old file may have grown: a writer that takes no
+// lock appended records between the last check and the rename. Its whole
+// records go to the end of the new file, bytes as written.
+void carry_over(const LoadedFile& original, ReadableFile& old_file, NewFile& work,
+                std::uint8_t* buffer, Messages& messages) {
+  const Result<std::uint64_t> length = old_file.length();
+  if (!length || length.value() <= original.length) return;
+  const std::uint64_t extra = length.value() - original.length;
+  const std::uint64_t whole = extra / STAT_REC_SIZE;
+  const std::uint64_t part = extra % STAT_REC_SIZE;
+  Status status;
+  for (std::uint64_t left = whole * STAT_REC_SIZE; left > 0 && status;) {
+    const auto want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(left, WRITE_BLOCK_BYTES / STAT_REC_SIZE * STAT_REC_SIZE));
+    const Result<std::size_t> got = old_file.read(buffer, want);
+    if (!got) {
+      status = got.status();
+    } else if (got.value() != want) {
+      status = Status::error(EIO);
+    } else {
+      status = work.write(buffer, want);
+      left -= want;
+    }
+  }
+  if (status && whole > 0) status = work.sync();
+  const std::string records = count_of(whole, "record", "records");
+  if (!status) {
+    messages.failure(original.label,
+                     records + " appended by another program to the old file at the last " +
+                         "moment could not be carried over to the new one",
+                     status);
+  } else if (whole > 0) {
+    messages.note(original.label,
+                  records + " appended by another program to the old file at the last moment " +
+                      "were carried over to the new one");
+  }
+  if (part > 0) {
+    messages.note(original.label,
+                  count_of(part, "byte", "bytes") + " that another program was still appending " +
+                      "to the old file at the last moment are not a whole record; they were " +
+                      "not carried over");
+  }
 }
 
 }  // namespace
 
 Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          const SortedRecords& records, Console& out,
+                          const SortedRecords& records, Messages& messages,
                           std::unique_ptr<ReadableFile>& stat_file) {
+  const std::string& label = original.label;
+  const std::string unchanged = "nothing was changed";
+  const std::string kept_in = "it was left as it was; the rearranged records are in " +
+                              names.work_name;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[WRITE_BLOCK_BYTES]);
-  if (buffer == nullptr) return Outcome::result(RESULT_NO_MEMORY);
-
-  Result<std::unique_ptr<WritableFile>> created =
-      env.create_write(names.work_name, FileMode::binary);
-  if (!created) return Outcome::result(RESULT_FILE_ERROR);
-  WorkFileCleanup cleanup(env, names.work_name);
-  WritableFile& work = *created.value();
-  // Whoever may read or write the old file may do so with the new one. A
-  // write-protected file keeps the default: it is not replaced anyway.
-  if (!original.read_only && !env.copy_permissions(names.stat_name, names.work_name)) {
-    return Outcome::result(RESULT_FILE_ERROR);
-  }
-  if (!write_records(work, records, buffer.get()) || records.damaged() || !work.sync() ||
-      !work.close()) {
-    return Outcome::result(RESULT_FILE_ERROR);
+  if (buffer == nullptr) {
+    messages.note(label, "not enough memory to write the new file; " + unchanged);
+    return Outcome::result(RESULT_NO_MEMORY);
   }
 
-  // Windows refuses to rename over a file that is open anywhere, this
-  // process included: close ORVEN.STA (dropping the lock) only now, and look
-  // at it once more right before the rename.
-  stat_file.reset();
-  FileInfo now;
-  if (!unchanged_since_loading(env, names.stat_name, original, now)) {
+  // A work file left by a run that was stopped is of no use: its name goes
+  // (a link of that name is removed itself, never what it points to).
+  // Whatever else holds the name makes the creation fail below.
+  static_cast<void>(env.remove(names.work_name));
+  // Destroyed after the file below is closed.
+  RemovedUnlessKept work_cleanup(env);
+  Result<std::unique_ptr<NewFile>> created =
+      env.create_new(names.work_name, FileMode::binary, NewFilePermissions::owner_only);
+  if (!created) {
+    messages.failure(label, "cannot create the work file " + names.work_name, created.status(),
+                     unchanged);
     return Outcome::result(RESULT_FILE_ERROR);
   }
-  // Renaming would replace a write-protected file too; the protection means
-  // it must stay. The complete work file is kept for the operator.
-  if (now.read_only) {
-    cleanup.keep();
+  work_cleanup.arm(names.work_name);
+  NewFile& work = *created.value();
+  // Whoever owns and may use the old file does so with the new one. Whether
+  // the owner could be kept is decided once the contents are complete.
+  const Status access = work.take_access(original.access);
+  // Locked as the old file is: a writer that finds the new file in place
+  // waits until the last records have been carried over.
+  if (const Status locked = work.lock(); !locked) {
+    messages.failure(label, "cannot lock the work file " + names.work_name, locked, unchanged);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  if (Status written = write_records(work, records, buffer.get()); !written) {
+    messages.failure(label, "cannot write the work file " + names.work_name, written, unchanged);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  if (records.damaged()) {
+    messages.note(label, "the swap file failed while the records were written (store error " +
+                             std::to_string(records.store->last_error()) + "); " + unchanged);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  if (const Status synced = work.sync(); !synced) {
+    messages.failure(label, "cannot flush the work file " + names.work_name + " to the disk",
+                     synced, unchanged);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+
+  // The damaged end is kept in a file of its own before it leaves ORVEN.STA;
+  // while ORVEN.STA stays as it was, that copy goes again.
+  RemovedUnlessKept cut_cleanup(env);
+  std::string cut_name;
+  if (!original.cut_bytes.empty()) {
+    const Result<std::string> saved =
+        save_cut_bytes(env, directory_part(names.stat_name), original.cut_bytes, original.access);
+    if (!saved) {
+      messages.failure(label, "cannot save its damaged end beside it", saved.status(), unchanged);
+      return Outcome::result(RESULT_FILE_ERROR);
+    }
+    cut_name = saved.value();
+    cut_cleanup.arm(cut_name);
+  }
+
+  // A write-protected file stays: the protection means it must. So does a
+  // file whose owner the new one could not be given (the processor, running
+  // as that owner, could no longer append). The complete work file is kept
+  // for the operator.
+  const Result<FileInfo> now = env.stat(names.stat_name);
+  if (!now) {
+    messages.failure(label, "cannot look at it", now.status(), unchanged);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  if (now->read_only) {
+    work_cleanup.keep();
+    messages.note(label, "is write-protected, so " + kept_in);
     return Outcome::system_error(EACCES);
   }
-  if (const Status replaced = env.replace(names.work_name, names.stat_name); !replaced) {
-    cleanup.keep();
-    return Outcome::system_error(replaced.number());
+  if (!access) {
+    work_cleanup.keep();
+    messages.failure(label,
+                     "the new file cannot be given its owner and group (" +
+                         std::to_string(original.access.owner) + ":" +
+                         std::to_string(original.access.group) + ") and mode " +
+                         octal_mode(original.access.permissions),
+                     access, kept_in + "; run the tool as that owner or as root");
+    return Outcome::system_error(EACCES);
   }
-  cleanup.keep();  // it is ORVEN.STA now
+
+  const Result<Replacement> replaced =
+      env.replace_held(names.work_name, names.stat_name, *stat_file, original.length);
+  if (!replaced) {
+    if (replaced.status().number() == EBUSY) {
+      messages.note(label, "another program has it open for writing; " + unchanged +
+                               "; try again when it has finished");
+      return Outcome::result(RESULT_FILE_ERROR);
+    }
+    work_cleanup.keep();
+    messages.failure(label, "cannot put the new file in its place", replaced.status(), kept_in);
+    return Outcome::system_error(replaced.status().number());
+  }
+  if (replaced.value() == Replacement::changed) {
+    messages.note(label, change_text(env, names.stat_name, original) + "; " + unchanged +
+                             "; run 'orvenmnt -R' again");
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  work_cleanup.keep();  // it is ORVEN.STA now
+  cut_cleanup.keep();
+  if (replaced.value() == Replacement::held_still_open) {
+    carry_over(original, *stat_file, work, buffer.get(), messages);
+  }
+  stat_file->close();
+  if (!cut_name.empty()) {
+    messages.note(label, "its damaged end (" + count_of(original.cut_bytes.size(), "byte", "bytes") +
+                             ") was cut off and saved in " + cut_name);
+  }
+  // The new file is in place; only its survival of a power loss may not be
+  // assured. Say so, but do not report a replaced file as unchanged.
   if (const Status synced = env.sync_directory_of(names.stat_name); !synced) {
-    // The new file is in place; only its survival of a power loss is not
-    // assured. Say so, but do not report a replaced file as unchanged.
-    out.line(synced.text());
+    messages.failure(label, "the new file is in place, but its directory entry may not survive "
+                            "a power loss", synced);
+  }
+  if (const Status closed = work.close(); !closed) {
+    messages.failure(label, "the new file is in place, but closing it failed", closed);
   }
   return Outcome::result(RESULT_OK);
 }

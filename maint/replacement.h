@@ -1,22 +1,29 @@
 // Replacing ORVEN.STA with its rearranged records, so that at every moment
-// the file is byte for byte either the old one or the complete new one:
-//   1. write the work file ORVEN.~TA completely (created, or cut to 0),
-//      flush it to the disk and close it, checking every step;
-//   2. check that ORVEN.STA is still the file that was loaded, with the
-//      length it had (another program may have appended records: they
-//      would be lost) and that it may be written;
-//   3. rename the work file over ORVEN.STA in one step and make the
-//      directory entry durable.
-// Failures before step 3 leave ORVEN.STA as it was, and the work file is
+// the file is byte for byte either the old one or the complete new one, and
+// no record that another program appends is lost:
+//   1. create the work file ORVEN.~TA under a name that nothing has (a
+//      stale ORVEN.~TA, or a link of that name, is removed first: the name,
+//      never what it points to), give it ORVEN.STA's owner, group and
+//      permissions, lock it, write it completely and flush it to the disk;
+//   2. with ORVEN.STA still open and locked, check that its name still
+//      names the file that was loaded, at the length it had, and rename the
+//      work file over it in one step (Env::replace_held);
+//   3. whole records that a writer which takes no lock appended to the old
+//      file at the last moment are read from it and carried over to the end
+//      of the new one; then the directory entry is made durable and the
+//      work file (now ORVEN.STA) is closed, which lets the next writer in.
+// Failures before step 2 leave ORVEN.STA as it was, and the work file is
 // removed unless it holds the complete new contents that could not be put
-// in place (write-protected ORVEN.STA, failed rename).
+// in place (write-protected ORVEN.STA, an owner that cannot be kept, a
+// failed rename).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "analyser/platform/env.h"
-#include "maint/console.h"
+#include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/sorted_records.h"
 #include "maint/stat_file_search.h"
@@ -25,23 +32,29 @@ namespace orven {
 
 // ORVEN.STA as it was loaded.
 struct LoadedFile {
+  std::string label;  // how the messages name it
   std::uint64_t length = 0;
   FileIdentity identity;
   bool read_only = false;
+  FileAccess access;
+  // The damaged end that is cut off (empty unless asked to cut it); it is
+  // saved beside the file before the file is replaced.
+  std::string cut_bytes;
 };
 
 // Bytes written to the work file at a time.
 inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;
 
-// RESULT_OK once the new file is in place (a failure to make the directory
-// entry durable is printed as a warning: the file is replaced either way);
-// RESULT_FILE_ERROR when the work file cannot be written or ORVEN.STA
-// changed; RESULT_NO_MEMORY without a write buffer; a system error (EACCES
-// for a write-protected ORVEN.STA, the rename's error) when the complete
-// work file could not take ORVEN.STA's place. stat_file, ORVEN.STA as
-// opened and locked for loading, is closed once the work file is complete.
+// RESULT_OK once the new file is in place (a failure after that, such as
+// making the directory entry durable, is a warning: the file is replaced
+// either way); RESULT_FILE_ERROR when the work file cannot be written or
+// ORVEN.STA changed; RESULT_NO_MEMORY without a write buffer; a system
+// error (EACCES for a write-protected ORVEN.STA or an owner that cannot be
+// kept, the rename's error) when the complete work file could not take
+// ORVEN.STA's place. stat_file is ORVEN.STA as opened (Sharing::share_all)
+// and locked for loading, its read position at original.length.
 Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          const SortedRecords& records, Console& out,
+                          const SortedRecords& records, Messages& messages,
                           std::unique_ptr<ReadableFile>& stat_file);
 
 }  // namespace orven

@@ -16,6 +16,7 @@ struct SeenSwitches {
   bool rearrange = false;
   bool keep = false;
   bool masks = false;
+  bool cut = false;
 };
 
 bool take_masks(std::string_view value, MaskInfo& list) {
@@ -80,7 +81,7 @@ bool parse_tool_switches(const std::vector<std::string>& args, const picture_def
     const std::string_view value = std::string_view(arg).substr(2);
     switch (upper_ascii(arg[1])) {
       case 'T':
-        if (seen.test || seen.rearrange || seen.keep || seen.masks) return false;
+        if (seen.test || seen.rearrange || seen.keep || seen.masks || seen.cut) return false;
         seen.test = true;
         settings.tool_mode = ToolMode::test;
         break;
@@ -101,6 +102,11 @@ bool parse_tool_switches(const std::vector<std::string>& args, const picture_def
         break;
       case 'S':
         if (!take_earliest_date(value, start, settings)) return false;
+        break;
+      case 'C':
+        if (seen.cut || seen.test) return false;
+        seen.cut = true;
+        settings.cut_damaged_tail = true;
         break;
       default:
         break;  // unknown letters are accepted and ignored

@@ -5,9 +5,10 @@
 //   -T  test the date order            -R  rearrange the file
 //   -K  keep every record's own date   -P<mask>[,<mask>]...  remove areas
 //   -Sdd.mm.yyyy  the earliest valid date (default 1 January 1980)
-// -T excludes -R, -K and -P in either order; -R, -K and -P may not repeat;
-// -S may be given once with a date other than the default. Other letters
-// are ignored.
+//   -C  cut bytes at the end that are not a whole record (saved first)
+// -T excludes -R, -K, -P and -C in either order; -R, -K, -P and -C may not
+// repeat; -S may be given once with a date other than the default. Other
+// letters are ignored.
 #pragma once
 
 #include <array>
@@ -26,6 +27,9 @@ inline constexpr date_number DEFAULT_EARLIEST_DATE = 138792;  // 1 January 1980
 struct ToolSettings {
   ToolMode tool_mode = ToolMode::none;
   bool keep_dates = false;
+  // A last record cut short (an append that was interrupted) is cut off,
+  // and saved beside the file, instead of refusing the rearrangement.
+  bool cut_damaged_tail = false;
   // Upper-cased masks of the areas whose records the rearrangement removes.
   MaskInfo removal_masks;
   // A record dated before it is out of order.

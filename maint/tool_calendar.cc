@@ -163,4 +163,12 @@ date_number date_from_picture(std::string_view picture, std::string_view text,
   return to_date_number(day, month, year);
 }
 
+std::string date_text(const date_fields& date) {
+  const auto two_digits = [](int n) {
+    std::string text = std::to_string(n);
+    return n >= 0 && n < 10 ? "0" + text : text;
+  };
+  return two_digits(date.day) + "." + two_digits(date.month) + "." + std::to_string(date.year);
+}
+
 }  // namespace orven

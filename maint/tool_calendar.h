@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "analyser/platform/env.h"
@@ -70,6 +71,12 @@ date_fields from_date_number(date_number n);
 
 // Today's local date as a date_number.
 date_number today_number(Env& env);
+
+// "dd.mm.yyyy", the form -S takes; an invalid date's fields as they are.
+std::string date_text(const date_fields& date);
+inline std::string date_text(date_number n) {
+  return date_text(from_date_number(n));
+}
 
 // What date_from_picture puts into the month and year fields that a text
 // does not give: the month current when the program started.

@@ -4,6 +4,7 @@
 
 #include "maint/console.h"
 #include "maint/date_test.h"
+#include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/rearrange.h"
 #include "maint/stat_file_search.h"
@@ -18,6 +19,7 @@ constexpr std::string_view USAGE =
     "           -K - throw records with invalid dates,\n"
     "           -Sdd.mm.yyyy - dates before dd.mm.yyyy are considered invalid.\n"
     "           -P<mask1>[,mask2]..[,maskN] - remove areas that match masks\n"
+    "           -C - cut a damaged last record (saved in ORVEN.CUT first)\n"
     "\n";
 
 std::string_view result_line(int code) {
@@ -65,9 +67,11 @@ int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args) 
     return finish(env, out, EXIT_NOT_FOUND);
   }
 
-  const Outcome outcome = settings.tool_mode == ToolMode::test
-                              ? Outcome::result(test_date_order(env, settings, names->stat_name))
-                              : rearrange(env, settings, *names, SWAP_FILE_NAME, out);
+  Messages messages(env.standard_error());
+  const Outcome outcome =
+      settings.tool_mode == ToolMode::test
+          ? Outcome::result(test_date_order(env, settings, names->stat_name, messages))
+          : rearrange(env, settings, *names, SWAP_FILE_NAME, out, messages);
   switch (outcome.kind) {
     case Outcome::Kind::console_failure:
       return console_failed(env, out);

@@ -152,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
     SystemCalls, InjectedFault,
     ::testing::Combine(::testing::Values("read", "write", "openat", "fsync,fdatasync",
                                          "rename,renameat,renameat2", "ftruncate", "close",
-                                         "flock,fcntl", "unlink", "newfstatat", "chmod,fchmodat"),
+                                         "flock,fcntl", "unlink", "newfstatat", "chmod,fchmodat",
+                                         "fchmod,fchown"),
                        ::testing::Values("EIO", "ENOSPC", "EACCES")),
     [](const ::testing::TestParamInfo<std::tuple<std::string, std::string>>& param) {
       const std::string& set = std::get<0>(param.param);

@@ -16,6 +16,7 @@ const std::string USAGE =
     "           -K - throw records with invalid dates,\n"
     "           -Sdd.mm.yyyy - dates before dd.mm.yyyy are considered invalid.\n"
     "           -P<mask1>[,mask2]..[,maskN] - remove areas that match masks\n"
+    "           -C - cut a damaged last record (saved in ORVEN.CUT first)\n"
     "\n";
 
 std::string file_of(const std::vector<rec_date>& dates) {

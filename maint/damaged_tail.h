@@ -1,0 +1,37 @@
+// A statistics file that does not end with a whole record: the processor
+// was stopped in the middle of an append. The tool refuses such a file
+// unless told to cut the damaged end off (-C), and then keeps the cut bytes
+// in a file of their own beside it, so that nothing is thrown away.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "analyser/platform/env.h"
+#include "maint/messages.h"
+#include "maint/record_reader.h"
+#include "maint/switches.h"
+
+namespace orven {
+
+// Where the cut bytes go: the first of these names that nothing has.
+inline constexpr const char* CUT_FILE_NAME = "ORVEN.CUT";
+inline constexpr int CUT_FILE_VARIANTS = 99;  // ORVEN.C01 to ORVEN.C99
+
+// The line for a reader that failed on `file` of `length` bytes: the
+// system's reason, a file that shrank, or the damaged end and how to cut it.
+void report_read_failure(Messages& messages, const std::string& file, const RecordReader& reader,
+                         std::uint64_t length, ToolMode mode);
+
+// The directory part of path, with its separator ("" for a bare name).
+std::string directory_part(const std::string& path);
+
+// Saves `bytes` in a new file of `directory` (directory_part of the
+// statistics file), with the permissions, and where allowed the owner, of
+// `access`, flushed to the disk. The name written, or the failure (and no
+// file is left then).
+Result<std::string> save_cut_bytes(Env& env, const std::string& directory,
+                                   std::string_view bytes, const FileAccess& access);
+
+}  // namespace orven
