@@ -12,11 +12,17 @@ struct Expected {
   bool keep = false;
   std::vector<std::string> masks;
   date_number earliest = DEFAULT_EARLIEST_DATE;
+  bool cut = false;
 };
 
 Expected accept(ToolMode mode, bool keep = false, std::vector<std::string> masks = {},
                 date_number earliest = DEFAULT_EARLIEST_DATE) {
   return {mode, keep, std::move(masks), earliest};
+}
+
+Expected cutting(Expected e) {
+  e.cut = true;
+  return e;
 }
 
 struct Case {
@@ -85,11 +91,19 @@ TEST(ToolSwitches, CommandLines) {
       {{"-P" + twenty_masks + ",m", "-R"}, std::nullopt},  // 21 masks: refused
       {{"-Pnews*,*test", "-R"}, accept(R, false, {"NEWS*", "*TEST"})},
       {{"-P\x84\x94x,\xa4", "-R"}, accept(R, false, {"\x8e\x99X", "\xa5"})},
+      // -C cuts a damaged end: a rearrangement only, once.
+      {{"-R", "-C"}, cutting(accept(R))},
+      {{"-c", "-K", "-R"}, cutting(accept(R, true))},
+      {{"-C"}, std::nullopt},
+      {{"-T", "-C"}, std::nullopt},
+      {{"-C", "-T"}, std::nullopt},
+      {{"-R", "-C", "-C"}, std::nullopt},
   };
 
   for (const Case& c : cases) {
     ToolSettings settings;
     settings.keep_dates = true;  // the parse starts from nothing
+    settings.cut_damaged_tail = true;
     const bool ok = parse_tool_switches(c.args, {5, 2024}, settings);
     ASSERT_EQ(ok, c.accepted.has_value()) << joined(c.args);
     if (!ok) continue;
@@ -97,6 +111,7 @@ TEST(ToolSwitches, CommandLines) {
     EXPECT_EQ(settings.tool_mode, e.mode) << joined(c.args);
     EXPECT_EQ(settings.keep_dates, e.keep) << joined(c.args);
     EXPECT_EQ(settings.earliest_date, e.earliest) << joined(c.args);
+    EXPECT_EQ(settings.cut_damaged_tail, e.cut) << joined(c.args);
     ASSERT_EQ(settings.removal_masks.mask_count, e.masks.size()) << joined(c.args);
     for (std::size_t k = 0; k < e.masks.size(); ++k) {
       EXPECT_EQ(settings.removal_masks.masks[k], e.masks[k]) << joined(c.args);
