@@ -1,0 +1,454 @@
+// Another program appending to ORVEN.STA while it is rearranged, as the
+// file-echo processor does: a careful one waits for the lock and makes sure
+// the name still names the file it holds, an older one takes no lock. The
+// rename is held back from outside (strace) so that the append lands in the
+// narrowest window; no appended record may be lost, whenever it comes.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "tests/maint/tool_run.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace orven::testing {
+namespace {
+
+constexpr const char* STRACE = "/usr/bin/strace";
+
+// Records told apart by their size field; appended ones from here on.
+constexpr std::uint32_t APPENDED_ID = 1'000'000;
+
+std::string record(std::uint32_t id, rec_date date = {15, 8, 1997}) {
+  return record_bytes({.received = date, .size = id});
+}
+
+std::uint32_t id_of(const std::string& bytes) {
+  return load_u32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + stat_rec_offset::size);
+}
+
+// Records out of date order, so that -R has something to do.
+std::string shuffled_records(int n) {
+  std::mt19937 random(11);
+  StatFile file;
+  for (int k = 0; k < n; ++k) {
+    file.add({.received = {static_cast<std::uint16_t>(1 + random() % 28),
+                           static_cast<std::uint16_t>(1 + random() % 12),
+                           static_cast<std::uint16_t>(1990 + random() % 8)},
+              .size = static_cast<std::uint32_t>(k)});
+  }
+  return file.bytes();
+}
+
+bool write_record(int fd, const std::string& bytes) {
+  return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+}
+
+// Appends as a careful processor does: wait for the lock, then make sure the
+// name still names the file held (a rearrangement may have put a new file
+// in its place meanwhile) and start over if not. The number of opens it
+// took; 0 when a call failed.
+int append_after_lock(const std::string& path, const std::string& bytes) {
+  for (int opens = 1;; ++opens) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return 0;
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    struct stat held {};
+    struct stat named {};
+    if (locked != 0 || ::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0) {
+      ::close(fd);
+      return 0;
+    }
+    if (held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+      ::close(fd);
+      continue;
+    }
+    const bool written = write_record(fd, bytes);
+    return ::close(fd) == 0 && written ? opens : 0;
+  }
+}
+
+// Appends as a processor that takes no lock: one write of the whole record.
+bool append_without_lock(const std::string& path, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool written = write_record(fd, bytes);
+  return ::close(fd) == 0 && written;
+}
+
+// The second program: a forked child running body, whose result is its exit
+// status; the number it passes to report() reaches the test through a pipe.
+class Writer {
+ public:
+  using Report = std::function<void(std::uint64_t)>;
+  explicit Writer(const std::function<int(const Report&)>& body) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const Report report = [fd = fds[1]](std::uint64_t n) {
+        static_cast<void>(::write(fd, &n, sizeof n));
+      };
+      ::_exit(body(report));
+    }
+    ::close(fds[1]);
+    report_ = fds[0];
+    if (pid_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  }
+  ~Writer() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      static_cast<void>(wait());
+    }
+    if (report_ >= 0) ::close(report_);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  pid_t pid() const { return pid_; }
+
+  // Its exit status, or 128 + the signal that ended it.
+  int wait() {
+    int wstatus = 0;
+    pid_t waited;
+    do {
+      waited = ::waitpid(pid_, &wstatus, 0);
+    } while (waited < 0 && errno == EINTR);
+    pid_ = -1;
+    if (waited < 0) return -1;
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  }
+  // What it reported; nullopt when it reported nothing.
+  std::optional<std::uint64_t> reported() const {
+    std::uint64_t n = 0;
+    if (::read(report_, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) return std::nullopt;
+    return n;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int report_ = -1;
+};
+
+std::string first_line(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// True while pid is stopped by its tracer on entering one of the renames.
+bool stopped_at_rename(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::istringstream call(first_line(proc + "/syscall"));
+  long number = -1;
+  if (!(call >> number)) return false;  // "running", or gone
+  const bool rename = number == SYS_renameat || number == SYS_renameat2
+#ifdef SYS_rename
+                      || number == SYS_rename
+#endif
+      ;
+  if (!rename) return false;
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("State:", 0) == 0) return line.find("t (tracing stop)") != std::string::npos;
+  }
+  return false;
+}
+
+// `orvenmnt -R` in dir under strace, which holds each rename back by `delay`
+// on entry. Started by hand rather than through run_tool: the test has to
+// know strace's pid to find the tool while it runs.
+class HeldRename {
+ public:
+  HeldRename(const std::string& dir, const std::string& delay) {
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string_view entry(*e);
+      if (entry.rfind("ORVEN=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) {
+        env_text.emplace_back(entry);
+      }
+    }
+    // The leak check cannot run under ptrace and would fail the run at its exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env_text.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
+                       ":detect_leaks=0");
+    std::vector<char*> envp;
+    for (std::string& e : env_text) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string renames = "rename,renameat,renameat2";
+    std::vector<std::string> argv_text = {STRACE,
+                                          "-f",
+                                          "-o",
+                                          "/dev/null",
+                                          "-e",
+                                          "trace=" + renames,
+                                          "-e",
+                                          "inject=" + renames + ":delay_enter=" + delay,
+                                          program_from_env("ORVEN_TEST_TOOL"),
+                                          "-R"};
+    std::vector<char*> argv;
+    for (std::string& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = capture_.file("stdout");
+    const std::string err = capture_.file("stderr");
+
+    strace_ = ::fork();
+    if (strace_ == 0) {
+      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (::chdir(dir.c_str()) != 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
+      ::dup2(out_fd, 1);
+      ::dup2(err_fd, 2);
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (strace_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
+  }
+  ~HeldRename() {
+    if (!ended_ && strace_ > 0) {
+      if (tool_ > 0) ::kill(tool_, SIGKILL);
+      ::kill(strace_, SIGKILL);
+      static_cast<void>(finish());
+    }
+  }
+  HeldRename(const HeldRename&) = delete;
+  HeldRename& operator=(const HeldRename&) = delete;
+
+  // Waits until the tool is stopped at its rename; false when it ended first.
+  bool wait_until_held() {
+    const std::string children =
+        "/proc/" + std::to_string(strace_) + "/task/" + std::to_string(strace_) + "/children";
+    for (;;) {
+      // Read anew each time: strace starts with a child of its own that
+      // tries out ptrace, and only then the tool.
+      std::istringstream pids(first_line(children));
+      for (pid_t pid; pids >> pid;) {
+        if (stopped_at_rename(pid)) {
+          tool_ = pid;
+          return true;
+        }
+      }
+      const pid_t ended = ::waitpid(strace_, &wstatus_, WNOHANG);
+      if (ended == strace_) {
+        ended_ = true;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  bool held() const { return tool_ > 0 && stopped_at_rename(tool_); }
+
+  RunResult finish() {
+    if (!ended_) {
+      while (::waitpid(strace_, &wstatus_, 0) < 0 && errno == EINTR) {
+      }
+      ended_ = true;
+    }
+    RunResult result;
+    result.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);
+    result.out = read_file(capture_.file("stdout"));
+    result.err = read_file(capture_.file("stderr"));
+    return result;
+  }
+
+ private:
+  TempDir capture_;
+  pid_t strace_ = -1;
+  pid_t tool_ = -1;
+  int wstatus_ = 0;
+  bool ended_ = false;
+};
+
+class AppendDuringRename : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!runs_natively()) GTEST_SKIP() << "strace and flock of native programs";
+    if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+    // The tool runs on the real clock under strace; so does this reference run.
+    TempDir reference;
+    write_file(reference.file("ORVEN.STA"), old_);
+    ASSERT_EQ(run_tool(reference.path(), {"-R"}).status, 0);
+    rearranged_ = read_file(reference.file("ORVEN.STA"));
+    ASSERT_NE(rearranged_, old_);
+  }
+
+  const std::string old_ = shuffled_records(1000);
+  std::string rearranged_;
+};
+
+TEST_F(AppendDuringRename, WriterThatWaitsForTheLockAppendsToTheNewFile) {
+  // The writer opens the old file while the rename is held back and waits
+  // for its lock; once it has it, the name is the new file's, so it has to
+  // start over there. Every round must come out the same.
+  int started_on_old_file = 0;
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    TempDir dir;
+    write_file(dir.file("ORVEN.STA"), old_);
+    HeldRename tool(dir.path(), "500ms");
+    ASSERT_TRUE(tool.wait_until_held()) << tool.finish().err;
+    const std::string appended = record(APPENDED_ID + round, {16, 8, 1997});
+    Writer writer([&](const Writer::Report& report) {
+      const int opens = append_after_lock(dir.file("ORVEN.STA"), appended);
+      report(static_cast<std::uint64_t>(opens));
+      return opens > 0 ? 0 : 1;
+    });
+    const RunResult r = tool.finish();
+    EXPECT_EQ(writer.wait(), 0) << "round " << round;
+    EXPECT_EQ(r.status, 0) << "round " << round << ": " << r.err;
+    EXPECT_EQ(out_of(r), "OK\n") << "round " << round;
+    EXPECT_EQ(read_file(dir.file("ORVEN.STA")), rearranged_ + appended) << "round " << round;
+    // Its record went straight to the new file, not through the old one.
+    EXPECT_EQ(r.err.find("carried over"), std::string::npos) << "round " << round << ": " << r.err;
+    EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA"))) << "round " << round;
+    if (writer.reported().value_or(0) > 1) ++started_on_old_file;
+  }
+  RecordProperty("rounds_writer_started_on_old_file", started_on_old_file);
+}
+
+TEST_F(AppendDuringRename, RecordOfAWriterWithoutLockIsCarriedOver) {
+  // The record must be in the old file before the rename goes on; should
+  // the writer be slower than the hold, the round proves nothing and runs
+  // again with a longer one.
+  const std::string appended = record(APPENDED_ID, {16, 8, 1997});
+  for (const char* delay : {"500ms", "2s", "8s"}) {
+    TempDir dir;
+    write_file(dir.file("ORVEN.STA"), old_);
+    HeldRename tool(dir.path(), delay);
+    ASSERT_TRUE(tool.wait_until_held()) << tool.finish().err;
+    Writer writer([&](const Writer::Report&) {
+      return append_without_lock(dir.file("ORVEN.STA"), appended) ? 0 : 1;
+    });
+    ASSERT_EQ(writer.wait(), 0);
+    const bool appended_while_held = tool.held();
+    const RunResult r = tool.finish();
+    if (!appended_while_held) continue;
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(out_of(r), "OK\n");
+    EXPECT_EQ(read_file(dir.file("ORVEN.STA")), rearranged_ + appended);
+    EXPECT_NE(r.err.find("1 record appended by another program"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("carried over"), std::string::npos) << r.err;
+    EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));
+    return;
+  }
+  GTEST_SKIP() << "the writer never finished while the rename was held back";
+}
+
+std::vector<std::string> sorted_records(const std::string& bytes) {
+  std::vector<std::string> records;
+  for (std::size_t at = 0; at + STAT_REC_SIZE <= bytes.size(); at += STAT_REC_SIZE) {
+    records.push_back(bytes.substr(at, STAT_REC_SIZE));
+  }
+  std::sort(records.begin(), records.end());
+  return records;
+}
+
+// Ids of the records in `a` and not in `b` (both sorted), the first few.
+std::string ids_missing_from(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+  std::vector<std::string> missing;
+  std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(missing));
+  std::string text = std::to_string(missing.size()) + ":";
+  for (std::size_t k = 0; k < missing.size() && k < 10; ++k) {
+    text += " " + std::to_string(id_of(missing[k]));
+  }
+  return text;
+}
+
+TEST(AppendSoak, CarefulWriterLosesNoRecordToBackToBackRearrangements) {
+  if (!runs_natively()) GTEST_SKIP() << "flock of a native program";
+  // One date for every record (today's): -R changes no record, only where
+  // it stands, so the file can be compared as a set of records.
+  StatFile start;
+  for (std::uint32_t id = 0; id < 500; ++id) start.add({.received = {15, 8, 1997}, .size = id});
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), start.bytes());
+
+  int stop[2];
+  ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+  Writer writer([&](const Writer::Report& report) {
+    ::close(stop[1]);
+    std::uint64_t written = 0;
+    for (;;) {
+      pollfd ended{.fd = stop[0], .events = POLLIN, .revents = 0};
+      if (::poll(&ended, 1, 0) != 0) break;  // the test closed its end
+      if (append_after_lock(dir.file("ORVEN.STA"),
+                            record(APPENDED_ID + static_cast<std::uint32_t>(written))) == 0) {
+        report(written);
+        return 1;
+      }
+      ++written;
+      const timespec pause{0, written % 2 == 0 ? 100'000 : 200'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    report(written);
+    return 0;
+  });
+  ::close(stop[0]);
+
+  int runs = 0;
+  int successes = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  while (std::chrono::steady_clock::now() < until) {
+    const RunResult r = run_tool(dir.path(), {"-R"}, on_day(AUGUST_15_1997));
+    ++runs;
+    if (r.status == 0) {
+      ++successes;
+      continue;
+    }
+    // The writer held the lock when the run began.
+    EXPECT_EQ(r.status, 2) << "run " << runs << ": " << r.err;
+    EXPECT_TRUE(r.err.find("cannot lock") != std::string::npos ||
+                r.err.find("changed") != std::string::npos)
+        << "run " << runs << ": " << r.err;
+  }
+  ::close(stop[1]);
+  EXPECT_EQ(writer.wait(), 0);
+  const std::uint64_t appended = writer.reported().value_or(0);
+  RecordProperty("runs", runs);
+  RecordProperty("successes", successes);
+  RecordProperty("appended", std::to_string(appended));
+
+  std::string expected_bytes = start.bytes();
+  for (std::uint64_t k = 0; k < appended; ++k) {
+    expected_bytes += record(APPENDED_ID + static_cast<std::uint32_t>(k));
+  }
+  const std::string now = read_file(dir.file("ORVEN.STA"));
+  EXPECT_EQ(now.size() % STAT_REC_SIZE, 0u);
+  const std::vector<std::string> expected = sorted_records(expected_bytes);
+  const std::vector<std::string> found = sorted_records(now);
+  EXPECT_TRUE(found == expected) << "lost " << ids_missing_from(expected, found) << "; extra "
+                                 << ids_missing_from(found, expected);
+  EXPECT_GT(successes * 2, runs);
+  EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));
+}
+
+}  // namespace
+}  // namespace orven::testing
