@@ -74,7 +74,8 @@ std::string undated(const std::string& bytes, std::size_t k, bool upper) {
 }
 
 date_fields date_at(const std::string& bytes, std::size_t k) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + k + stat_rec_offset::received);
+  const auto* p =
+      reinterpret_cast<const std::uint8_t*>(bytes.data() + k + stat_rec_offset::received);
   return {static_cast<std::int16_t>(load_u16(p)), static_cast<std::int16_t>(load_u16(p + 2)),
           static_cast<std::int16_t>(load_u16(p + 4))};
 }
@@ -86,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t flags = data[0];
   std::size_t pos = 1;
   std::string mask_text;
-  while (pos < size && data[pos] != 0 && mask_text.size() < 24) mask_text += static_cast<char>(data[pos++]);
+  while (pos < size && data[pos] != 0 && mask_text.size() < 24)
+    mask_text += static_cast<char>(data[pos++]);
   if (pos < size && data[pos] == 0) ++pos;
   const std::string input(reinterpret_cast<const char*>(data + pos), size - pos);
 
@@ -99,8 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     for (;;) {
       const std::size_t comma = mask_text.find(',', start);
-      std::string piece = mask_text.substr(start, comma == std::string::npos ? std::string::npos
-                                                                             : comma - start);
+      std::string piece =
+          mask_text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
       if (settings.removal_masks.mask_count == MASK_CAPACITY) break;
       national_upper_case(piece);
       settings.removal_masks.masks[settings.removal_masks.mask_count++] = piece;

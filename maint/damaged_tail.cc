@@ -22,8 +22,8 @@ void report_read_failure(Messages& messages, const std::string& file, const Reco
       messages.failure(file, "cannot read", reader.status());
       return;
     case RecordReader::Failure::ended_early:
-      messages.note(file, "ended after " + with_thousands(reader.bytes_read()) + " bytes, before the " +
-                              with_thousands(length) +
+      messages.note(file, "ended after " + with_thousands(reader.bytes_read()) +
+                              " bytes, before the " + with_thousands(length) +
                               " it had when the tool started (another program cut it short)");
       return;
     case RecordReader::Failure::partial_record:
@@ -35,8 +35,7 @@ void report_read_failure(Messages& messages, const std::string& file, const Reco
                      with_thousands(length) + " are not a whole record (an append that was cut " +
                      "short); ";
   if (mode == ToolMode::rearrange) text += "nothing was changed; ";
-  text += "'orvenmnt -R -C' cuts them off, saving them in " + std::string(CUT_FILE_NAME) +
-          " first";
+  text += "'orvenmnt -R -C' cuts them off, saving them in " + std::string(CUT_FILE_NAME) + " first";
   messages.note(file, text);
 }
 
@@ -46,8 +45,8 @@ std::string directory_part(const std::string& path) {
   return path.substr(0, end);
 }
 
-Result<std::string> save_cut_bytes(Env& env, const std::string& directory,
-                                   std::string_view bytes, const FileAccess& access) {
+Result<std::string> save_cut_bytes(Env& env, const std::string& directory, std::string_view bytes,
+                                   const FileAccess& access) {
   for (int variant = 0; variant <= CUT_FILE_VARIANTS; ++variant) {
     const std::string name = directory + cut_file_name(variant);
     Result<std::unique_ptr<NewFile>> created =

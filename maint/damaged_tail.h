@@ -31,7 +31,7 @@ std::string directory_part(const std::string& path);
 // statistics file), with the permissions, and where allowed the owner, of
 // `access`, flushed to the disk. The name written, or the failure (and no
 // file is left then).
-Result<std::string> save_cut_bytes(Env& env, const std::string& directory,
-                                   std::string_view bytes, const FileAccess& access);
+Result<std::string> save_cut_bytes(Env& env, const std::string& directory, std::string_view bytes,
+                                   const FileAccess& access);
 
 }  // namespace orven

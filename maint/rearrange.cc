@@ -38,8 +38,7 @@ std::int64_t store_budget(Env& env, std::uint32_t n) {
 
 // Why the store could not be made, from its reason code.
 std::string store_failure_text(std::uint16_t reason, const std::string& swap_name) {
-  if (reason == store_error::NO_MEMORY || reason == store_error::NO_PAGE_SHAPE ||
-      reason == 0) {
+  if (reason == store_error::NO_MEMORY || reason == store_error::NO_PAGE_SHAPE || reason == 0) {
     return "not enough memory, even for the pages of a swap file";
   }
   if (reason >= store_error::SWAP_SYSTEM_ERROR) {
@@ -116,8 +115,8 @@ void note_rearranged(Messages& messages, const LoadedFile& original, const Sorte
   if (counts.redated > 0) text += ", " + with_thousands(counts.redated) + " of them re-dated";
   if (counts.removed > 0) text += "; " + with_thousands(counts.removed) + " removed";
   if (counts.out_of_order > 0) {
-    text += "; " + count_of(counts.out_of_order, "record was", "records were") +
-            " out of date order";
+    text +=
+        "; " + count_of(counts.out_of_order, "record was", "records were") + " out of date order";
   } else {
     text += "; they were in date order already";
   }

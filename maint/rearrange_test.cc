@@ -28,7 +28,6 @@ struct RunResult {
   std::string err;  // the messages
 };
 
-
 // A statistics file in a directory of its own, rearranged through an Env
 // that can fail any operation. The cases of the date rules and removals are
 // run with the real program in tests/maint.

@@ -59,8 +59,7 @@ std::string change_text(Env& env, const std::string& stat_name, const LoadedFile
   if (!(now->identity == original.identity)) {
     return "was replaced by another file while it was rearranged";
   }
-  return "changed from " + with_thousands(original.length) + " to " +
-         with_thousands(now->size) +
+  return "changed from " + with_thousands(original.length) + " to " + with_thousands(now->size) +
          " bytes while it was rearranged (another program wrote to it without waiting for the "
          "lock)";
 }
@@ -116,8 +115,8 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
                           std::unique_ptr<ReadableFile>& stat_file) {
   const std::string& label = original.label;
   const std::string unchanged = "nothing was changed";
-  const std::string kept_in = "it was left as it was; the rearranged records are in " +
-                              names.work_name;
+  const std::string kept_in =
+      "it was left as it was; the rearranged records are in " + names.work_name;
   std::unique_ptr<std::uint8_t[]> buffer(new (std::nothrow) std::uint8_t[WRITE_BLOCK_BYTES]);
   if (buffer == nullptr) {
     messages.note(label, "not enough memory to write the new file; " + unchanged);
@@ -227,14 +226,17 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
   }
   stat_file->close();
   if (!cut_name.empty()) {
-    messages.note(label, "its damaged end (" + count_of(original.cut_bytes.size(), "byte", "bytes") +
+    messages.note(label, "its damaged end (" +
+                             count_of(original.cut_bytes.size(), "byte", "bytes") +
                              ") was cut off and saved in " + cut_name);
   }
   // The new file is in place; only its survival of a power loss may not be
   // assured. Say so, but do not report a replaced file as unchanged.
   if (const Status synced = env.sync_directory_of(names.stat_name); !synced) {
-    messages.failure(label, "the new file is in place, but its directory entry may not survive "
-                            "a power loss", synced);
+    messages.failure(label,
+                     "the new file is in place, but its directory entry may not survive "
+                     "a power loss",
+                     synced);
   }
   if (const Status closed = work.close(); !closed) {
     messages.failure(label, "the new file is in place, but closing it failed", closed);

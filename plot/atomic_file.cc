@@ -24,8 +24,7 @@ Status AtomicFile::open() {
     // A name that nothing has: never written through a link, never someone
     // else's file, and two runs for one target do not share a temporary.
     Status created = Status::error(EEXIST);
-    for (int variant = 0; variant <= TEMPORARY_VARIANTS && created.number() == EEXIST;
-         ++variant) {
+    for (int variant = 0; variant <= TEMPORARY_VARIANTS && created.number() == EEXIST; ++variant) {
       temporary_ = target_ + (variant == 0 ? std::string() : "." + std::to_string(variant)) +
                    TEMPORARY_SUFFIX;
       Result<std::unique_ptr<NewFile>> file =

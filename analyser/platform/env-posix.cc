@@ -17,11 +17,15 @@
 
 namespace orven {
 
-std::string Status::text() const { return std::strerror(number_); }
+std::string Status::text() const {
+  return std::strerror(number_);
+}
 
 namespace {
 
-Status last_error() { return Status::error(errno != 0 ? errno : EIO); }
+Status last_error() {
+  return Status::error(errno != 0 ? errno : EIO);
+}
 
 FileIdentity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
@@ -363,13 +367,14 @@ class PosixEnv final : public Env {
   // rename(2) replaces a file that is open, so held keeps the old file, and
   // its lock, through the check and the rename: a writer that waits for the
   // lock gets it only once the name is the new file's.
-  Result<Replacement> replace_held(const std::string& from, const std::string& to, ReadableFile& held,
-                                std::uint64_t length) override {
+  Result<Replacement> replace_held(const std::string& from, const std::string& to,
+                                   ReadableFile& held, std::uint64_t length) override {
     struct stat st;
     if (::stat(to.c_str(), &st) != 0) return last_error();
     const Result<FileIdentity> identity = held.identity();
     if (!identity) return identity.status();
-    if (!(identity_of(st) == identity.value()) || static_cast<std::uint64_t>(st.st_size) != length) {
+    if (!(identity_of(st) == identity.value()) ||
+        static_cast<std::uint64_t>(st.st_size) != length) {
       return Replacement::changed;
     }
     if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
@@ -440,8 +445,12 @@ Env& Env::system() {
   return env;
 }
 
-char path_separator() { return '/'; }
-bool is_path_separator(char c) { return c == '/'; }
+char path_separator() {
+  return '/';
+}
+bool is_path_separator(char c) {
+  return c == '/';
+}
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
   std::vector<std::string> args;

@@ -403,9 +403,9 @@ class Win32Env final : public Env {
   Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
                                                   Sharing sharing) override {
     const std::wstring wide = to_utf16(path);
-    const HANDLE h = open_handle(wide, GENERIC_READ,
-                                 sharing == Sharing::share_all ? kShareAll : kShareReadWrite,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    const HANDLE h =
+        open_handle(wide, GENERIC_READ, sharing == Sharing::share_all ? kShareAll : kShareReadWrite,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
     return std::unique_ptr<ReadableFile>(new Win32ReadableFile(h));
   }
@@ -492,8 +492,8 @@ class Win32Env final : public Env {
   // rename over any open file): writers are shut out by an open that denies
   // them, the file is checked through it, held is closed and the rename
   // follows at once.
-  Result<Replacement> replace_held(const std::string& from, const std::string& to, ReadableFile& held,
-                                std::uint64_t length) override {
+  Result<Replacement> replace_held(const std::string& from, const std::string& to,
+                                   ReadableFile& held, std::uint64_t length) override {
     const Result<FileIdentity> identity = held.identity();
     if (!identity) return identity.status();
     {

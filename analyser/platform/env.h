@@ -119,9 +119,9 @@ enum class NewFilePermissions {
 
 // What becomes of a paged file's name.
 enum class PagedLifetime {
-  kept,               // the file stays when it is closed
-  removed_at_close,   // gone when closed or when the program ends, however
-                      // it ends (a kill included)
+  kept,              // the file stays when it is closed
+  removed_at_close,  // gone when closed or when the program ends, however
+                     // it ends (a kill included)
 };
 
 // How Env::replace_held ended, when no system call failed.
@@ -196,7 +196,7 @@ class Env {
   // and renames at once: a writer that has the file open fails it with
   // EBUSY.
   virtual Result<Replacement> replace_held(const std::string& from, const std::string& to,
-                                        ReadableFile& held, std::uint64_t length) = 0;
+                                           ReadableFile& held, std::uint64_t length) = 0;
   virtual Status remove(const std::string& path) = 0;
   // Makes the directory entry changes of the directory that holds path
   // durable (a no-op where the system does that itself).

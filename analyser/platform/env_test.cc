@@ -370,10 +370,9 @@ TEST_F(EnvTest, NewFilesTakeOnlyFreeNames) {
 
   for (const std::string& name : {taken, link, dangling}) {
     if (name != taken && !links) continue;
-    EXPECT_EQ(env_.create_new(name, FileMode::binary, NewFilePermissions::owner_only)
-                  .status()
-                  .number(),
-              EEXIST)
+    EXPECT_EQ(
+        env_.create_new(name, FileMode::binary, NewFilePermissions::owner_only).status().number(),
+        EEXIST)
         << name;
     EXPECT_EQ(env_.create_paged(name, PagedLifetime::removed_at_close).status().number(), EEXIST)
         << name;
@@ -383,7 +382,8 @@ TEST_F(EnvTest, NewFilesTakeOnlyFreeNames) {
   EXPECT_FALSE(fs::exists(fs_path(path("nothing-here"))));
 
   const std::string swap = path("TMP$$TMP.001");
-  Result<std::unique_ptr<PagedFile>> paged = env_.create_paged(swap, PagedLifetime::removed_at_close);
+  Result<std::unique_ptr<PagedFile>> paged =
+      env_.create_paged(swap, PagedLifetime::removed_at_close);
   ASSERT_TRUE(paged) << paged.status().text();
   const std::string bytes(300, 's');
   ASSERT_TRUE((*paged)->write_at(0, bytes.data(), bytes.size()));

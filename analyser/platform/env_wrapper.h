@@ -42,8 +42,8 @@ class EnvWrapper : public Env {
   Status replace(const std::string& from, const std::string& to) override {
     return target_.replace(from, to);
   }
-  Result<Replacement> replace_held(const std::string& from, const std::string& to, ReadableFile& held,
-                                std::uint64_t length) override {
+  Result<Replacement> replace_held(const std::string& from, const std::string& to,
+                                   ReadableFile& held, std::uint64_t length) override {
     return target_.replace_held(from, to, held, length);
   }
   Status remove(const std::string& path) override { return target_.remove(path); }

@@ -101,8 +101,8 @@ Status swap_file_store::open_file(const StoreRequest& request) {
   Status status = Status::error(EEXIST);
   for (int variant = 0; variant <= SWAP_FILE_VARIANTS && status.number() == EEXIST; ++variant) {
     const std::string name = swap_file_variant(request.swap_name, variant);
-    Result<std::unique_ptr<PagedFile>> file = env().create_paged(
-        name, deleted ? PagedLifetime::removed_at_close : PagedLifetime::kept);
+    Result<std::unique_ptr<PagedFile>> file =
+        env().create_paged(name, deleted ? PagedLifetime::removed_at_close : PagedLifetime::kept);
     status = file.status();
     if (file) {
       file_ = std::move(file.value());

@@ -130,11 +130,10 @@ TEST_P(InjectedFault, EveryFailingCallLeavesTheOldOrTheNewFile) {
   for (int n = 1; n <= calls + 1; ++n) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), old_bytes);
-    const RunResult r =
-        run_tool(dir.path(), ARGS,
-                 under_strace(dir, {"-o", "/dev/null", "-e",
-                                    "inject=" + set + ":error=" + error +
-                                        ":when=" + std::to_string(n)}));
+    const RunResult r = run_tool(
+        dir.path(), ARGS,
+        under_strace(dir, {"-o", "/dev/null", "-e",
+                           "inject=" + set + ":error=" + error + ":when=" + std::to_string(n)}));
     expect_old_or_new(dir, r.status, old_bytes, new_bytes,
                       set + " call " + std::to_string(n) + " failing with " + error);
     if (n == calls + 1) {

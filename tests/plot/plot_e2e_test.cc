@@ -123,9 +123,9 @@ TEST(PlotRun, TemporariesNeverTakeAnExistingName) {
   EXPECT_EQ(read_file(dir.file("chart.svg.tmp")), "another run's");
   EXPECT_TRUE(fs::is_symlink(dir.file("chart.svg.1.tmp")));
   EXPECT_EQ(read_file(dir.file("chart.svg")).substr(0, 5), "<?xml");
-  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "chart.svg",
-                                                             "chart.svg.1.tmp", "chart.svg.tmp",
-                                                             "victim"}));
+  EXPECT_EQ(files_in(dir.path()),
+            (std::vector<std::string>{"ORVEN.STA", "chart.svg", "chart.svg.1.tmp", "chart.svg.tmp",
+                                      "victim"}));
 }
 
 TEST(PlotFailure, AFullDeviceIsAFailureAndLeavesNoFile) {
