@@ -8,12 +8,13 @@
 #include <typeinfo>
 
 #include "analyser/options.h"
-#include "analyser/read_ahead.h"
+#include "common/read_ahead.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
-#include "analyser/stat_file_search.h"
+#include "common/stat_file_search.h"
 #include "common/stat_rec.h"
+#include "common/exception_name.h"
 
 namespace orven {
 namespace {
@@ -177,15 +178,6 @@ int run(Env& env, const Profile& profile, const std::vector<std::string>& args, 
 }
 
 }  // namespace
-
-std::string exception_type_name(const std::exception& e) {
-  // The standard library's mangled names are not for reading; name the
-  // types that the tables can throw.
-  if (typeid(e) == typeid(std::bad_alloc)) return "std::bad_alloc";
-  if (typeid(e) == typeid(std::bad_array_new_length)) return "std::bad_array_new_length";
-  if (typeid(e) == typeid(std::length_error)) return "std::length_error";
-  return typeid(e).name();
-}
 
 int run_analyser(Env& env, const Profile& profile, const std::vector<std::string>& args,
                  const char* argv0) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "analyser/profile.h"
 
 namespace orven {
@@ -21,8 +21,5 @@ inline constexpr int EXIT_FAILED = 99;
 // program's full path). Returns the exit code.
 int run_analyser(Env& env, const Profile& profile, const std::vector<std::string>& args,
                  const char* argv0);
-
-// The readable name of the exception's type, for "Thrown %s".
-std::string exception_type_name(const std::exception& e);
 
 }  // namespace orven

@@ -6,7 +6,8 @@
 #include <new>
 #include <stdexcept>
 
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
+#include "common/exception_name.h"
 
 namespace orven {
 namespace {

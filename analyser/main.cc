@@ -1,7 +1,7 @@
 // The statistics analyser. Which build this is (DOS, OS/2, Win32) comes from
 // the profile definition linked with it.
 #include "analyser/driver.h"
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "analyser/profile.h"
 
 int main(int argc, char** argv) {

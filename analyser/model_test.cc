@@ -16,7 +16,7 @@
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
 #include "common/day_calendar.h"
 
 namespace orven {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 
@@ -42,10 +42,5 @@ bool parse_switch(RunState& state, std::string_view text);
 // switch of args (the arguments after the program name), then the /D rule.
 // False for an invalid command line.
 bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args);
-
-// The number at the start of text, as a 32-bit signed number: blanks are
-// skipped, a sign may lead, reading stops at the first non-digit; the value
-// wraps modulo 2^32. has_digits tells whether there was a digit at all.
-std::int32_t read_number(std::string_view text, bool& has_digits);
 
 }  // namespace orven

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "analyser/run_state.h"
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
+#include "common/read_number.h"
 
 namespace orven {
 namespace {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 

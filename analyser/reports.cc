@@ -6,11 +6,11 @@
 #include <type_traits>
 #include <vector>
 
-#include "analyser/date_column.h"
-#include "analyser/field_words.h"
-#include "analyser/report_pieces.h"
+#include "common/date_column.h"
+#include "common/field_words.h"
+#include "common/report_pieces.h"
 #include "analyser/run_state.h"
-#include "analyser/text.h"
+#include "common/text.h"
 #include "common/day_calendar.h"
 
 namespace orven {

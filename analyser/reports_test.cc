@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analyser/run_state.h"
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
 
 namespace orven {
 namespace {

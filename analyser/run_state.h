@@ -4,10 +4,10 @@
 // each piece can be tried on a state of its own.
 #pragma once
 
-#include "analyser/date_column.h"
+#include "common/date_column.h"
 #include "analyser/options.h"
 #include "analyser/profile.h"
-#include "analyser/report_stream.h"
+#include "common/report_stream.h"
 #include "analyser/tables.h"
 #include "common/day_calendar.h"
 #include "common/stat_rec.h"

@@ -1,10 +1,10 @@
 #include "analyser/selection.h"
 
-#include "analyser/field_words.h"
+#include "common/field_words.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/tables.h"
-#include "analyser/text.h"
+#include "common/text.h"
 #include "common/day_calendar.h"
 
 namespace orven {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "analyser/run_state.h"
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
 
 namespace orven {
 namespace {

@@ -3,7 +3,7 @@
 // record costs.
 #include <benchmark/benchmark.h>
 
-#include "analyser/field_words.h"
+#include "common/field_words.h"
 #include "bench/sample_records.h"
 #include "common/stat_rec.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "analyser/text.h"
+#include "common/text.h"
 
 namespace orven {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "analyser/options.h"
 #include "analyser/run_state.h"
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
 
 using namespace orven;
 

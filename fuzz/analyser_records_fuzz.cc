@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "analyser/driver.h"
-#include "analyser/test_env.h"
+#include "tests/support/test_env.h"
 
 using namespace orven;
 

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/console.h"

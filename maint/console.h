@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 

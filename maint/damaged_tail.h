@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "maint/messages.h"
 #include "maint/record_reader.h"
 #include "maint/switches.h"

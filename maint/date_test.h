@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "maint/messages.h"
 #include "maint/switches.h"
 

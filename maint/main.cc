@@ -1,5 +1,5 @@
 // orvenmnt: tests the date order of ORVEN.STA (-T) or rearranges it (-R).
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "maint/tool_driver.h"
 
 int main(int argc, char** argv) {

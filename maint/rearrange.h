@@ -12,7 +12,7 @@
 
 #include <string>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "maint/console.h"
 #include "maint/messages.h"
 #include "maint/outcome.h"

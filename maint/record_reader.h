@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/sorted_records.h"

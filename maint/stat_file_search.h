@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "common/stat_rec.h"
 
 namespace orven {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
-#include "analyser/platform/env.h"
-#include "analyser/platform/status.h"
-#include "analyser/report_stream.h"
+#include "platform/env.h"
+#include "platform/status.h"
+#include "common/report_stream.h"
 
 namespace orven {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "analyser/text.h"
+#include "common/text.h"
 
 namespace orven {
 

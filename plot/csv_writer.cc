@@ -1,6 +1,6 @@
 #include "plot/csv_writer.h"
 
-#include "analyser/text.h"
+#include "common/text.h"
 #include "common/day_calendar.h"
 #include "plot/chart_text.h"
 

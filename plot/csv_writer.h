@@ -10,7 +10,7 @@
 
 #include <string_view>
 
-#include "analyser/report_stream.h"
+#include "common/report_stream.h"
 #include "plot/chart_data.h"
 
 namespace orven {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "analyser/text.h"
+#include "common/text.h"
 
 namespace orven {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "analyser/tables.h"
+#include "common/group_tables.h"
 #include "common/stat_rec.h"
 
 namespace orven {

@@ -1,5 +1,5 @@
 // orvenplt: the traffic in ORVEN.STA per period as an SVG chart and a CSV table.
-#include "analyser/platform/env.h"
+#include "platform/env.h"
 #include "plot/plot_driver.h"
 
 int main(int argc, char** argv) {

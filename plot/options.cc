@@ -1,7 +1,7 @@
 #include "plot/options.h"
 
-#include "analyser/options.h"
 #include "common/day_calendar.h"
+#include "common/read_number.h"
 
 namespace orven {
 namespace {

@@ -18,6 +18,7 @@
 
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
+#include "common/read_number.h"
 
 namespace orven {
 

@@ -7,9 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "analyser/driver.h"
-#include "analyser/read_ahead.h"
-#include "analyser/stat_file_search.h"
+#include "common/read_ahead.h"
+#include "common/stat_file_search.h"
 #include "common/stat_rec.h"
 #include "plot/atomic_file.h"
 #include "plot/chart_data.h"
@@ -17,6 +16,7 @@
 #include "plot/options.h"
 #include "plot/svg_writer.h"
 #include "plot/traffic.h"
+#include "common/exception_name.h"
 
 namespace orven {
 namespace {

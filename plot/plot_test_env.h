@@ -13,8 +13,8 @@
 #include <set>
 #include <string>
 
-#include "analyser/platform/env.h"
-#include "analyser/platform/env_wrapper.h"
+#include "platform/env.h"
+#include "platform/env_wrapper.h"
 
 namespace orven::testing {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analyser/text.h"
+#include "common/text.h"
 #include "common/day_calendar.h"
 #include "plot/axis.h"
 #include "plot/chart_text.h"

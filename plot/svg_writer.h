@@ -15,7 +15,7 @@
 
 #include <cstdint>
 
-#include "analyser/report_stream.h"
+#include "common/report_stream.h"
 #include "plot/chart_data.h"
 #include "plot/options.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "analyser/field_words.h"
-#include "analyser/text.h"
+#include "common/field_words.h"
+#include "common/text.h"
 
 namespace orven {
 

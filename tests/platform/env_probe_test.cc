@@ -1,4 +1,4 @@
-// Runs the platform layer's test program (analyser/platform/env_probe.cc)
+// Runs the platform layer's test program (env_probe.cc)
 // the way the end-to-end suites run the real programs.
 #include <gtest/gtest.h>
 

@@ -1,0 +1,74 @@
+// The report stream: everything the report says goes through one large
+// buffer into a WritableFile (the /O file or standard output), so that a
+// report of millions of lines costs few system calls. Report lines are
+// formatted by hand straight into the buffer (begin_line / end_line with
+// the writers of text.h): no printf and no copy per field. The first failed
+// write is remembered; later output is dropped, and the driver turns the
+// failure into exit code 99.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/status.h"
+
+namespace orven {
+
+class ReportStream {
+ public:
+  static constexpr std::size_t BUFFER_SIZE = 256 * 1024;
+  // Room that begin_line() guarantees: more than the longest report line,
+  // so a line can be written without checks, fields copied at their full
+  // width and cut afterwards.
+  static constexpr std::size_t LINE_ROOM = 512;
+
+  ReportStream() : buffer_(new char[BUFFER_SIZE]) {}
+  ReportStream(const ReportStream&) = delete;
+  ReportStream& operator=(const ReportStream&) = delete;
+
+  // Writes to a file that the stream does not own (standard output).
+  // Output before the first attach fails with EBADF at the flush.
+  void attach(WritableFile& file);
+  // Writes to a file that close() closes (the /O file).
+  void attach(std::unique_ptr<WritableFile> file);
+  bool attached() const { return target_ != nullptr; }
+
+  // Where the next line goes; at least LINE_ROOM characters are free there.
+  char* begin_line() {
+    if (BUFFER_SIZE - used_ < LINE_ROOM) flush();
+    return buffer_.get() + used_;
+  }
+  // The line written from begin_line() ends at end.
+  void end_line(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+
+  void put(std::string_view text);
+  void put(char c) {
+    if (used_ == BUFFER_SIZE) flush();
+    buffer_[used_++] = c;
+  }
+  // length equals signs and an end of line.
+  void rule(std::size_t length);
+
+  // Hands the buffer to the file.
+  Status flush();
+  // Flushes and, for an owned file, closes it; the stream is detached
+  // afterwards. Gives the first failure of the stream's life.
+  Status close();
+  // The first failure so far, or ok.
+  const Status& status() const { return status_; }
+  bool failed() const { return !status_.is_ok(); }
+
+ private:
+  void fill(char c, std::size_t n);
+
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+  WritableFile* target_ = nullptr;
+  std::unique_ptr<WritableFile> owned_;
+  Status status_;
+};
+
+}  // namespace orven

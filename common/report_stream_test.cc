@@ -1,0 +1,75 @@
+#include "common/report_stream.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_env.h"
+#include "common/text.h"
+
+namespace orven {
+namespace {
+
+using testing::StringFile;
+
+TEST(ReportStream, LinesAndTextArriveInOrderAcrossFlushes) {
+  StringFile file;
+  ReportStream out;
+  out.attach(file);
+  std::string expected;
+  // Enough to fill the buffer several times, with lines straddling its end.
+  for (int k = 0; k < 20000; ++k) {
+    char* p = out.begin_line();
+    p = write_decimal(p, static_cast<std::uint64_t>(k));
+    p = write_text(p, " line\n");
+    out.end_line(p);
+    out.put(std::string(static_cast<std::size_t>(k % 50), 'x'));
+    out.put('\n');
+    out.rule(static_cast<std::size_t>(k % 7));
+    expected += std::to_string(k) + " line\n" + std::string(static_cast<std::size_t>(k % 50), 'x') +
+                "\n" + std::string(static_cast<std::size_t>(k % 7), '=') + "\n";
+  }
+  out.put(std::string(ReportStream::BUFFER_SIZE * 2 + 3, 'y'));  // one text larger than the buffer
+  expected += std::string(ReportStream::BUFFER_SIZE * 2 + 3, 'y');
+  EXPECT_TRUE(out.close().is_ok());
+  EXPECT_EQ(file.text(), expected);
+  EXPECT_GT(file.writes(), 4);
+  EXPECT_EQ(file.closes(), 0) << "a file the stream does not own stays open";
+}
+
+TEST(ReportStream, FirstFailedWriteIsKeptAndLaterOutputDropped) {
+  StringFile file(/*fail_at=*/2);
+  ReportStream out;
+  out.attach(file);
+  const std::string block(ReportStream::BUFFER_SIZE, 'a');
+  out.put(block);
+  out.put(block);  // the first flush happens here and succeeds
+  EXPECT_FALSE(out.failed());
+  out.put(block);  // the second flush fails
+  EXPECT_TRUE(out.failed());
+  EXPECT_EQ(out.status().number(), ENOSPC);
+  out.put("more");
+  const Status closed = out.close();
+  EXPECT_EQ(closed.number(), ENOSPC);
+  EXPECT_EQ(file.text(), block);
+  EXPECT_EQ(file.writes(), 2) << "nothing written after the failure";
+}
+
+TEST(ReportStream, OwnedFileIsClosedAndItsCloseFailureCounts) {
+  auto owned = std::make_unique<StringFile>();
+  StringFile* file = owned.get();
+  file->fail_close();
+  ReportStream out;
+  out.attach(std::unique_ptr<WritableFile>(std::move(owned)));
+  out.put("report\n");
+  EXPECT_EQ(out.close().number(), EIO);
+  EXPECT_FALSE(out.attached());
+  EXPECT_TRUE(out.close().number() == EIO) << "closing twice keeps the first failure";
+}
+
+TEST(ReportStream, WritingWithoutAFileFails) {
+  ReportStream out;
+  out.put("lost");
+  EXPECT_EQ(out.flush().number(), EBADF);
+}
+
+}  // namespace
+}  // namespace orven

@@ -1,0 +1,45 @@
+#include "common/stat_file_search.h"
+
+namespace orven {
+namespace {
+
+// dir and name joined by the platform's separator, unless dir is empty or
+// already ends in one.
+std::string joined(const std::string& dir, const char* name) {
+  std::string path = dir;
+  if (!path.empty() && !is_path_separator(path.back())) path += path_separator();
+  path += name;
+  return path;
+}
+
+// Everything up to and including the last separator.
+std::string directory_part(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !is_path_separator(path[end - 1])) --end;
+  return path.substr(0, end);
+}
+
+}  // namespace
+
+std::vector<std::string> stat_file_candidates(const std::optional<std::string>& orven_value,
+                                              const std::string& program_path,
+                                              std::size_t max_path) {
+  std::vector<std::string> candidates;
+  if (orven_value && !orven_value->empty()) {
+    candidates.push_back(joined(*orven_value, STAT_FILE_NAME));
+  }
+  candidates.push_back(joined(directory_part(program_path), STAT_FILE_NAME));
+  candidates.push_back(STAT_FILE_NAME);
+  std::erase_if(candidates, [&](const std::string& c) { return c.size() > max_path; });
+  return candidates;
+}
+
+std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size_t max_path) {
+  for (const std::string& candidate :
+       stat_file_candidates(env.variable("ORVEN"), env.program_path(argv0), max_path)) {
+    if (env.exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace orven

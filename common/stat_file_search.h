@@ -1,0 +1,27 @@
+// Where the statistics file may lie, in the order tried: the directory
+// named by the environment variable ORVEN, the directory of the program
+// itself, the current directory.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace orven {
+
+inline constexpr const char* STAT_FILE_NAME = "ORVEN.STA";
+
+// The candidate paths, in order. A candidate longer than max_path is left
+// out (a path is never cut); so is the ORVEN candidate when the variable is
+// unset or empty.
+std::vector<std::string> stat_file_candidates(const std::optional<std::string>& orven_value,
+                                              const std::string& program_path,
+                                              std::size_t max_path);
+
+// The first candidate that exists, or nothing.
+std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size_t max_path);
+
+}  // namespace orven

@@ -1,0 +1,57 @@
+#include "common/stat_file_search.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_env.h"
+
+namespace orven {
+namespace {
+
+using Candidates = std::vector<std::string>;
+
+TEST(StatFileCandidates, InOrderWithOneSeparator) {
+  const std::string sep(1, path_separator());
+  const std::string data = sep + "data";
+  const std::string prog = sep + "opt" + sep + "OrvenStt";
+  const std::string in_prog_dir = sep + "opt" + sep + "ORVEN.STA";
+  EXPECT_EQ(stat_file_candidates(data, prog, 259),
+            (Candidates{data + sep + "ORVEN.STA", in_prog_dir, "ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates(data + sep, prog, 259),
+            (Candidates{data + sep + "ORVEN.STA", in_prog_dir, "ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates(std::nullopt, prog, 259), (Candidates{in_prog_dir, "ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates("", prog, 259), (Candidates{in_prog_dir, "ORVEN.STA"}));
+  // A program path without a directory gives the current directory, not the root.
+  EXPECT_EQ(stat_file_candidates(std::nullopt, "OrvenStt", 259),
+            (Candidates{"ORVEN.STA", "ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates(std::nullopt, sep + "OrvenStt", 259),
+            (Candidates{sep + "ORVEN.STA", "ORVEN.STA"}));
+}
+
+TEST(StatFileCandidates, PathsLongerThanTheBoundAreLeftOutNotCut) {
+  const std::string sep(1, path_separator());
+  const std::string dir69(69, 'd');  // + separator + ORVEN.STA = 79 characters
+  const std::string dir70(70, 'd');
+  EXPECT_EQ(stat_file_candidates(dir69, "p", 79),
+            (Candidates{dir69 + sep + "ORVEN.STA", "ORVEN.STA", "ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates(dir70, "p", 79), (Candidates{"ORVEN.STA", "ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates(dir70, dir70 + sep + "p", 79), (Candidates{"ORVEN.STA"}));
+  EXPECT_EQ(stat_file_candidates(dir70, "p", 80).size(), 3u);
+}
+
+TEST(FindStatFile, FirstCandidateThatExists) {
+  testing::MemoryEnv env;
+  const std::string sep(1, path_separator());
+  env.program = sep + "bin" + sep + "OrvenStt";
+  env.variables["ORVEN"] = sep + "data";
+  env.files["ORVEN.STA"] = "";
+  EXPECT_EQ(find_stat_file(env, "x", 259), "ORVEN.STA");
+  env.files[sep + "bin" + sep + "ORVEN.STA"] = "";
+  EXPECT_EQ(find_stat_file(env, "x", 259), sep + "bin" + sep + "ORVEN.STA");
+  env.files[sep + "data" + sep + "ORVEN.STA"] = "";
+  EXPECT_EQ(find_stat_file(env, "x", 259), sep + "data" + sep + "ORVEN.STA");
+  env.files.clear();
+  EXPECT_EQ(find_stat_file(env, "x", 259), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orven

@@ -1,0 +1,461 @@
+// Env for POSIX systems.
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include "platform/env.h"
+
+namespace orven {
+
+std::string Status::text() const {
+  return std::strerror(number_);
+}
+
+namespace {
+
+Status last_error() {
+  return Status::error(errno != 0 ? errno : EIO);
+}
+
+FileIdentity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+constexpr mode_t PERMISSION_BITS = S_IRWXU | S_IRWXG | S_IRWXO;
+
+FileAccess access_of(const struct stat& st) {
+  return {true, static_cast<std::uint32_t>(st.st_uid), static_cast<std::uint32_t>(st.st_gid),
+          static_cast<std::uint32_t>(st.st_mode & PERMISSION_BITS)};
+}
+
+Status lock_exclusive(int fd) {
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return Status::ok();
+}
+
+// Opens a name that nothing may have yet: O_EXCL refuses an existing name,
+// a symbolic link included, so nothing is ever written through a link.
+int open_new(const std::string& path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+Result<FileIdentity> fd_identity(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return last_error();
+  return identity_of(st);
+}
+
+class PosixReadableFile final : public ReadableFile {
+ public:
+  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  ~PosixReadableFile() override { close(); }
+
+  Result<std::size_t> read(void* buffer, std::size_t n) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::read(fd_, p + done, n - done);
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  Result<std::uint64_t> length() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return last_error();
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  Result<FileIdentity> identity() override { return fd_identity(fd_); }
+
+  Status lock() override { return lock_exclusive(fd_); }
+
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+Status write_all(int fd, const void* data, std::size_t n) {
+  const auto* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::write(fd, p, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (put == 0) return Status::error(ENOSPC);
+    p += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return Status::ok();
+}
+
+class PosixWritableFile final : public NewFile {
+ public:
+  // owned: the file is closed by close() or the destructor; the standard
+  // streams are not owned and are never closed.
+  PosixWritableFile(int fd, bool owned) : fd_(fd), owned_(owned) {}
+  ~PosixWritableFile() override {
+    if (owned_ && fd_ >= 0) ::close(fd_);
+  }
+
+  Status write(const void* data, std::size_t n) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    return write_all(fd_, data, n);
+  }
+
+  Status sync() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    return ::fsync(fd_) == 0 ? Status::ok() : last_error();
+  }
+
+  Status close() override {
+    if (!owned_) return Status::ok();
+    if (fd_ < 0) return Status::error(EBADF);
+    const int fd = fd_;
+    fd_ = -1;
+    // After a failed close the descriptor is gone on Linux; do not retry.
+    return ::close(fd) == 0 ? Status::ok() : last_error();
+  }
+
+  Result<FileIdentity> identity() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    return fd_identity(fd_);
+  }
+
+  Status lock() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    return lock_exclusive(fd_);
+  }
+
+  Status take_access(const FileAccess& access) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    if (!access.known) return Status::ok();
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return last_error();
+    Status result;
+    const auto owner = static_cast<uid_t>(access.owner);
+    const auto group = static_cast<gid_t>(access.group);
+    if ((st.st_uid != owner || st.st_gid != group) && ::fchown(fd_, owner, group) != 0) {
+      result = last_error();
+    }
+    // After the owner: a change of owner may clear bits.
+    if (::fchmod(fd_, static_cast<mode_t>(access.permissions) & PERMISSION_BITS) != 0 && result) {
+      result = last_error();
+    }
+    return result;
+  }
+
+ private:
+  int fd_;
+  bool owned_;
+};
+
+class PosixPagedFile final : public PagedFile {
+ public:
+  explicit PosixPagedFile(int fd) : fd_(fd) {}
+  ~PosixPagedFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Status read_at(std::uint64_t offset, void* buffer, std::size_t n) override {
+    auto* p = static_cast<char*>(buffer);
+    while (n > 0) {
+      const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      if (got == 0) return Status::error(EIO);
+      p += got;
+      n -= static_cast<std::size_t>(got);
+      offset += static_cast<std::uint64_t>(got);
+    }
+    return Status::ok();
+  }
+
+  Status write_at(std::uint64_t offset, const void* data, std::size_t n) override {
+    const auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+      const ssize_t put = ::pwrite(fd_, p, n, static_cast<off_t>(offset));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      if (put == 0) return Status::error(ENOSPC);
+      p += put;
+      n -= static_cast<std::size_t>(put);
+      offset += static_cast<std::uint64_t>(put);
+    }
+    return Status::ok();
+  }
+
+  Status sync() override { return ::fsync(fd_) == 0 ? Status::ok() : last_error(); }
+
+  Status close() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0 ? Status::ok() : last_error();
+  }
+
+ private:
+  int fd_;
+};
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Reads a small file of /proc whole; empty when it cannot be read.
+std::string read_proc_file(const char* path) {
+  std::string text;
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(fd);
+  return text;
+}
+
+// "MemAvailable:" of /proc/meminfo: free memory plus what the system can
+// reclaim without swapping.
+std::optional<std::uint64_t> meminfo_available() {
+  const std::string info = read_proc_file("/proc/meminfo");
+  const std::size_t at = info.find("MemAvailable:");
+  if (at == std::string::npos) return std::nullopt;
+  const char* p = info.c_str() + at + std::strlen("MemAvailable:");
+  char* end = nullptr;
+  const unsigned long long kib = std::strtoull(p, &end, 10);
+  if (end == p) return std::nullopt;
+  return static_cast<std::uint64_t>(kib) * 1024u;
+}
+
+// The size of the process's address space now (first field of statm, pages).
+std::uint64_t address_space_in_use() {
+  const std::string statm = read_proc_file("/proc/self/statm");
+  const unsigned long long pages = std::strtoull(statm.c_str(), nullptr, 10);
+  const long page_size = ::sysconf(_SC_PAGESIZE);
+  return static_cast<std::uint64_t>(pages) *
+         static_cast<std::uint64_t>(page_size > 0 ? page_size : 4096);
+}
+
+class PosixEnv final : public Env {
+ public:
+  PosixEnv() : stdout_(STDOUT_FILENO, false), stderr_(STDERR_FILENO, false) {}
+
+  bool exists(const std::string& path) override { return ::access(path.c_str(), F_OK) == 0; }
+
+  bool can_enter_directory(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+  }
+
+  Result<FileInfo> stat(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return last_error();
+    FileInfo info;
+    info.is_directory = S_ISDIR(st.st_mode);
+    info.is_regular = S_ISREG(st.st_mode);
+    info.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    info.size = static_cast<std::uint64_t>(st.st_size);
+    info.identity = identity_of(st);
+    info.access = access_of(st);
+    return info;
+  }
+
+  Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path, Sharing) override {
+    // POSIX has no mandatory sharing modes: every open shares the file.
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_error();
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const Status failure = last_error();
+      ::close(fd);
+      return failure;
+    }
+    if (S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::error(EISDIR);
+    }
+    return std::unique_ptr<ReadableFile>(new PosixReadableFile(fd));
+  }
+
+  Result<std::unique_ptr<WritableFile>> create_write(const std::string& path, FileMode) override {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_error();
+    return std::unique_ptr<WritableFile>(new PosixWritableFile(fd, true));
+  }
+
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode,
+                                              NewFilePermissions permissions) override {
+    const int fd =
+        open_new(path, O_WRONLY, permissions == NewFilePermissions::owner_only ? 0600 : 0666);
+    if (fd < 0) return last_error();
+    return std::unique_ptr<NewFile>(new PosixWritableFile(fd, true));
+  }
+
+  Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path,
+                                                  PagedLifetime lifetime) override {
+    const int fd = open_new(path, O_RDWR, 0600);
+    if (fd < 0) return last_error();
+    // The name goes at once: the file lives on until its descriptor is
+    // closed, by the program or by the system when the program ends.
+    if (lifetime == PagedLifetime::removed_at_close && ::unlink(path.c_str()) != 0) {
+      const Status failure = last_error();
+      ::close(fd);
+      return failure;
+    }
+    return std::unique_ptr<PagedFile>(new PosixPagedFile(fd));
+  }
+
+  Result<std::string> resolve_links(const std::string& path) override {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return last_error();
+    if (!S_ISLNK(st.st_mode)) return path;
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr),
+                                                           &std::free);
+    if (real == nullptr) return last_error();
+    return std::string(real.get());
+  }
+
+  Status replace(const std::string& from, const std::string& to) override {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? Status::ok() : last_error();
+  }
+
+  // rename(2) replaces a file that is open, so held keeps the old file, and
+  // its lock, through the check and the rename: a writer that waits for the
+  // lock gets it only once the name is the new file's.
+  Result<Replacement> replace_held(const std::string& from, const std::string& to,
+                                   ReadableFile& held, std::uint64_t length) override {
+    struct stat st;
+    if (::stat(to.c_str(), &st) != 0) return last_error();
+    const Result<FileIdentity> identity = held.identity();
+    if (!identity) return identity.status();
+    if (!(identity_of(st) == identity.value()) ||
+        static_cast<std::uint64_t>(st.st_size) != length) {
+      return Replacement::changed;
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
+    return Replacement::held_still_open;
+  }
+
+  Status remove(const std::string& path) override {
+    return ::unlink(path.c_str()) == 0 ? Status::ok() : last_error();
+  }
+
+  Status sync_directory_of(const std::string& path) override {
+    const std::string dir = directory_of(path);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return last_error();
+    Status result = ::fsync(fd) == 0 ? Status::ok() : last_error();
+    if (::close(fd) != 0 && result.is_ok()) result = last_error();
+    return result;
+  }
+
+  WritableFile& standard_output() override { return stdout_; }
+  WritableFile& standard_error() override { return stderr_; }
+
+  std::optional<std::string> variable(const char* name) override {
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  }
+
+  std::string program_path(const char* argv0) override {
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n > 0) return std::string(buffer, static_cast<std::size_t>(n));
+    return argv0 != nullptr ? argv0 : "";
+  }
+
+  std::optional<std::uint64_t> available_memory() override {
+    std::optional<std::uint64_t> result = meminfo_available();
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      const std::uint64_t used = address_space_in_use();
+      const std::uint64_t cap = static_cast<std::uint64_t>(limit.rlim_cur);
+      const std::uint64_t left = cap > used ? cap - used : 0;
+      if (!result || left < *result) result = left;
+    }
+    return result;
+  }
+
+  CalendarDate local_date() override {
+    const std::time_t now = std::time(nullptr);
+    struct tm local;
+    ::localtime_r(&now, &local);
+    return {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900};
+  }
+
+  // There is no critical-error interrupt here: a failing disk makes the
+  // system call return an error by itself, so there is nothing to install.
+  void install_critical_error_handler() override {}
+
+ private:
+  PosixWritableFile stdout_;
+  PosixWritableFile stderr_;
+};
+
+}  // namespace
+
+Env& Env::system() {
+  static PosixEnv env;
+  return env;
+}
+
+char path_separator() {
+  return '/';
+}
+bool is_path_separator(char c) {
+  return c == '/';
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int k = 1; k < argc; ++k) args.emplace_back(argv[k]);
+  return args;
+}
+
+}  // namespace orven

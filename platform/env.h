@@ -1,0 +1,239 @@
+// Everything the programs do to files, the console, the process and the
+// clock goes through Env, so that the rest of the code includes no system
+// header and tests can replace any single operation (fail the Nth write, a
+// fixed clock). Env::system() is the running platform's implementation:
+// env-posix.cc or env-win32.cc.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/status.h"
+
+namespace orven {
+
+// How a read-only open shares the file with other programs. Each system
+// grants "no restriction" in its own way.
+enum class Sharing {
+  compatibility,     // DOS compatibility mode
+  deny_none,         // OS/2 deny-none
+  share_read_write,  // Win32 FILE_SHARE_READ | FILE_SHARE_WRITE
+  // Others may also rename the file, or replace it, while it is open (Win32
+  // FILE_SHARE_DELETE too): the file that a rearrangement replaces.
+  share_all,
+};
+
+// Text files get the platform's line ends (CR LF on Windows); binary files
+// are written byte for byte.
+enum class FileMode { text, binary };
+
+// Identifies a file whatever name it is reached by (device and inode, or
+// volume serial number and file index).
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Who owns a file and who may use it: the owner, group and permission bits
+// on POSIX. Windows files take their access rights from their directory and
+// have nothing of the kind to carry over (known is false there).
+struct FileAccess {
+  bool known = false;
+  std::uint32_t owner = 0;
+  std::uint32_t group = 0;
+  std::uint32_t permissions = 0;  // the rwx bits of owner, group, others
+  friend bool operator==(const FileAccess&, const FileAccess&) = default;
+};
+
+struct FileInfo {
+  bool is_directory = false;
+  bool is_regular = false;
+  // No write permission at all (no write bit on POSIX, the read-only
+  // attribute on Windows). The owner's privileges do not matter.
+  bool read_only = false;
+  std::uint64_t size = 0;
+  FileIdentity identity;
+  FileAccess access;
+};
+
+struct CalendarDate {
+  int day = 0;    // 1 to 31
+  int month = 0;  // 1 to 12
+  int year = 0;   // full year
+};
+
+class ReadableFile {
+ public:
+  virtual ~ReadableFile() = default;
+  // Reads up to n bytes; fewer only at the end of the file, 0 there.
+  virtual Result<std::size_t> read(void* buffer, std::size_t n) = 0;
+  // The length of the file now.
+  virtual Result<std::uint64_t> length() = 0;
+  virtual Result<FileIdentity> identity() = 0;
+  // An exclusive advisory lock for as long as the file is open; fails at
+  // once (does not wait) when another program holds one.
+  virtual Status lock() = 0;
+  // Closes the file now, and its lock goes with it; later calls fail with
+  // EBADF. Destroying the object closes it too.
+  virtual void close() = 0;
+};
+
+class WritableFile {
+ public:
+  virtual ~WritableFile() = default;
+  // Writes all n bytes or fails.
+  virtual Status write(const void* data, std::size_t n) = 0;
+  // Flushes the file's data to the disk.
+  virtual Status sync() = 0;
+  // Closes the file; a failure here is a failed write. Destroying an open
+  // file closes it and ignores the result.
+  virtual Status close() = 0;
+  virtual Result<FileIdentity> identity() = 0;
+};
+
+// A file that this program created under a name that nothing had (the work
+// file that takes the place of ORVEN.STA, temporaries): it can be locked as
+// the file it replaces is, and given that file's owner and permissions.
+class NewFile : public WritableFile {
+ public:
+  // An exclusive advisory lock until the file is closed, as
+  // ReadableFile::lock(); fails at once when another program holds one.
+  virtual Status lock() = 0;
+  // Gives the file the owner, group and permission bits of `access`. The
+  // owner and group are changed only where they differ, which needs the
+  // privilege to give a file away (EPERM without it); the permissions are
+  // set even then. Nothing to do where access is not known.
+  virtual Status take_access(const FileAccess& access) = 0;
+};
+
+// The permissions a NewFile starts with.
+enum class NewFilePermissions {
+  usual,       // those of any new file (less the umask on POSIX)
+  owner_only,  // nobody else may open it until take_access() says otherwise
+};
+
+// What becomes of a paged file's name.
+enum class PagedLifetime {
+  kept,              // the file stays when it is closed
+  removed_at_close,  // gone when closed or when the program ends, however
+                     // it ends (a kill included)
+};
+
+// How Env::replace_held ended, when no system call failed.
+enum class Replacement {
+  // Replaced; held still has the old file open, so records appended to it
+  // at the last moment can be read from it.
+  held_still_open,
+  // Replaced; held was closed first.
+  held_closed,
+  // Not replaced: the name no longer names held's file, or its length
+  // changed (another program appended records).
+  changed,
+};
+
+// A file read and written at explicit positions (the record store's swap file).
+class PagedFile {
+ public:
+  virtual ~PagedFile() = default;
+  // Reads exactly n bytes at offset; a short read is a failure (EIO).
+  virtual Status read_at(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+  virtual Status write_at(std::uint64_t offset, const void* data, std::size_t n) = 0;
+  virtual Status sync() = 0;
+  virtual Status close() = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The running platform.
+  static Env& system();
+
+  // --- files ---
+  // The access test of the file search: passes for every name that exists,
+  // directories included, as the DOS access test for reading does; a missing
+  // permission is reported by the open that follows.
+  virtual bool exists(const std::string& path) = 0;
+  // True for an existing directory that the program may enter.
+  virtual bool can_enter_directory(const std::string& path) = 0;
+  virtual Result<FileInfo> stat(const std::string& path) = 0;
+  // Opens an existing file for reading in binary mode. A directory fails
+  // with EISDIR.
+  virtual Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
+                                                          Sharing sharing) = 0;
+  // Creates the file, or cuts an existing one to length 0, for writing.
+  virtual Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
+                                                             FileMode mode) = 0;
+  // Creates a file under a name that nothing has, not even a symbolic link
+  // (EEXIST otherwise), for writing, with the permissions that `permissions`
+  // asks for (POSIX; Windows files take their directory's).
+  virtual Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                                      NewFilePermissions permissions) = 0;
+  // Creates a file for reading and writing at positions, under a name that
+  // nothing has (EEXIST otherwise, a symbolic link included).
+  virtual Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path,
+                                                          PagedLifetime lifetime) = 0;
+  // The path of the file itself when path is a symbolic link (or another
+  // kind of link the system follows), else path unchanged.
+  virtual Result<std::string> resolve_links(const std::string& path) = 0;
+  // Renames from to to, replacing an existing to in one step: at every
+  // moment to names either the old or the new file. Windows refuses (EACCES)
+  // while to is open anywhere, in this process too: close it first.
+  virtual Status replace(const std::string& from, const std::string& to) = 0;
+  // Renames from over to in one step, as replace(), where `held` is the file
+  // that to names, opened with Sharing::share_all and locked by this
+  // program, and not to be replaced if it changed: right before the rename,
+  // to must still name the file that held has open, `length` bytes long.
+  // from and to lie in one directory. POSIX keeps held open and
+  // locked through the check and the rename. Windows does so where the file
+  // system renames over an open file (NTFS, Windows 10 1709 and later);
+  // elsewhere (Wine, FAT) it shuts out writers for the check, closes held
+  // and renames at once: a writer that has the file open fails it with
+  // EBUSY.
+  virtual Result<Replacement> replace_held(const std::string& from, const std::string& to,
+                                           ReadableFile& held, std::uint64_t length) = 0;
+  virtual Status remove(const std::string& path) = 0;
+  // Makes the directory entry changes of the directory that holds path
+  // durable (a no-op where the system does that itself).
+  virtual Status sync_directory_of(const std::string& path) = 0;
+
+  // --- console ---
+  // Standard output and standard error as text streams (unbuffered here:
+  // callers buffer).
+  virtual WritableFile& standard_output() = 0;
+  virtual WritableFile& standard_error() = 0;
+
+  // --- process ---
+  // The value of an environment variable, or nothing when it is not set.
+  virtual std::optional<std::string> variable(const char* name) = 0;
+  // The full path of the running program; argv0 where the system cannot say.
+  virtual std::string program_path(const char* argv0) = 0;
+
+  // Bytes of memory the program can still allocate: the smaller of what the
+  // system has available and what the process's address-space limit leaves;
+  // nothing when neither can be learnt.
+  virtual std::optional<std::uint64_t> available_memory() = 0;
+
+  // --- clock ---
+  virtual CalendarDate local_date() = 0;
+
+  // Makes disk and device errors fail the call that met them instead of
+  // asking the operator (the DOS critical-error prompt).
+  virtual void install_critical_error_handler() = 0;
+};
+
+// --- path conventions of the platform ---
+// The separator that joins a directory and a name ("/" on POSIX, "\" on Windows).
+char path_separator();
+// True for every character that ends a directory part of a path.
+bool is_path_separator(char c);
+
+// The program's arguments after its name, as UTF-8 texts on every system.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+}  // namespace orven
