@@ -4,16 +4,13 @@
 #include "analyser/run_state.h"
 #include "common/day_calendar.h"
 #include "common/read_number.h"
+#include "common/ascii.h"
 
 namespace orven {
 namespace {
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
-}
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 // The number of a /D, /P or /T switch in the build's setting width.
@@ -23,7 +20,7 @@ std::int32_t setting_number(const RunState& state, std::string_view text, bool& 
 
 void parse_sort(Settings& settings, std::string_view value) {
   if (!value.empty()) {
-    switch (upper(value[0])) {
+    switch (ascii_upper(value[0])) {
       case 'A':
         settings.sort_key = 1;
         break;
@@ -40,7 +37,7 @@ void parse_sort(Settings& settings, std::string_view value) {
         break;  // any other letter leaves the key as it was
     }
   }
-  if (settings.sort_key != 0 && value.size() >= 2 && upper(value[1]) == 'R') {
+  if (settings.sort_key != 0 && value.size() >= 2 && ascii_upper(value[1]) == 'R') {
     settings.sort_reverse = 1;
   }
 }
@@ -87,7 +84,7 @@ bool parse_switch(RunState& state, std::string_view text) {
   Settings& s = state.settings;
   const std::string_view value = text.substr(1);
   bool has_digits = false;
-  switch (upper(text[0])) {
+  switch (ascii_upper(text[0])) {
     case 'U':
       s.report_mode = 0;
       return true;

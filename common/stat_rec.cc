@@ -1,4 +1,5 @@
 #include "common/stat_rec.h"
+#include "common/ascii.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ void encode_stat_rec(const stat_rec& rec, std::uint8_t* bytes) {
 void upper_case_areatag(stat_rec& rec) {
   for (char& c : rec.areatag) {
     if (c == '\0') break;
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
   }
 }
 

@@ -1,4 +1,5 @@
 #include "common/wild_match.h"
+#include "common/ascii.h"
 
 namespace orven {
 
@@ -38,7 +39,7 @@ int wild_match(std::string_view mask, std::string_view text) {
 
 void upper_case_ascii(std::string& text) {
   for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    c = ascii_upper(c);
   }
 }
 

@@ -29,6 +29,7 @@
 #include "maint/rearrange.h"
 #include "maint/switches.h"
 #include "maint/tool_calendar.h"
+#include "common/ascii.h"
 
 using namespace orven;
 namespace fs = std::filesystem;
@@ -67,7 +68,7 @@ std::string undated(const std::string& bytes, std::size_t k, bool upper) {
   std::fill_n(r.begin() + stat_rec_offset::received, 6, '\0');
   if (upper) {
     for (std::size_t j = stat_rec_offset::areatag; j < STAT_REC_SIZE && r[j] != '\0'; ++j) {
-      if (r[j] >= 'a' && r[j] <= 'z') r[j] = static_cast<char>(r[j] - 'a' + 'A');
+      r[j] = ascii_upper(r[j]);
     }
   }
   return r;

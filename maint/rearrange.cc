@@ -16,6 +16,7 @@
 #include "maint/record_sort.h"
 #include "maint/replacement.h"
 #include "maint/sorted_records.h"
+#include "common/ascii.h"
 
 namespace orven {
 
@@ -89,7 +90,7 @@ void print_removal(Console& out, const std::uint8_t* record) {
 bool removed_by(const MaskInfo& masks, std::uint8_t* record) {
   char* tag = reinterpret_cast<char*>(record + stat_rec_offset::areatag);
   for (std::size_t k = 0; k < AREATAG_SIZE && tag[k] != '\0'; ++k) {
-    if (tag[k] >= 'a' && tag[k] <= 'z') tag[k] = static_cast<char>(tag[k] - 'a' + 'A');
+    tag[k] = ascii_upper(tag[k]);
   }
   return matches_any(masks, field_text(tag, AREATAG_SIZE));
 }

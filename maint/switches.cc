@@ -1,4 +1,5 @@
 #include "maint/switches.h"
+#include "common/ascii.h"
 
 #include <string_view>
 
@@ -45,10 +46,6 @@ bool take_earliest_date(std::string_view value, const picture_defaults& start,
   return true;
 }
 
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 const std::array<unsigned char, 38>& national_case_table() {
@@ -66,7 +63,7 @@ void national_upper_case(std::string& text) {
     if (byte >= NATIONAL_FIRST && byte <= NATIONAL_LAST) {
       c = static_cast<char>(table[byte - NATIONAL_FIRST]);
     } else {
-      c = upper_ascii(c);
+      c = ascii_upper(c);
     }
   }
 }
@@ -79,7 +76,7 @@ bool parse_tool_switches(const std::vector<std::string>& args, const picture_def
   for (const std::string& arg : args) {
     if (arg.size() < 2 || (arg[0] != '-' && arg[0] != '/')) return false;
     const std::string_view value = std::string_view(arg).substr(2);
-    switch (upper_ascii(arg[1])) {
+    switch (ascii_upper(arg[1])) {
       case 'T':
         if (seen.test || seen.rearrange || seen.keep || seen.masks || seen.cut) return false;
         seen.test = true;

@@ -2,6 +2,7 @@
 
 #include "common/day_calendar.h"
 #include "common/read_number.h"
+#include "common/ascii.h"
 
 namespace orven {
 namespace {
@@ -21,10 +22,6 @@ constexpr std::string_view USAGE =
     "             fold the rest into \"other\",\n"
     "  /O<file> - write the chart to file (default orven.svg),\n"
     "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd.\n";
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
 
 bool parse_period_days(PlotSettings& s, std::string_view value) {
   bool has_digits = false;
@@ -52,7 +49,7 @@ bool parse_plot_switch(PlotSettings& s, rec_date today, std::string_view text) {
   if (text.empty()) return false;
   const std::string_view value = text.substr(1);
   bool has_digits = false;
-  switch (upper(text[0])) {
+  switch (ascii_upper(text[0])) {
     case 'A':
       s.group_by = GroupBy::area;
       return true;
