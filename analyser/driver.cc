@@ -8,13 +8,13 @@
 #include <typeinfo>
 
 #include "analyser/options.h"
-#include "common/read_ahead.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
+#include "common/exception_name.h"
+#include "common/record_input.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"
-#include "common/exception_name.h"
 
 namespace orven {
 namespace {
@@ -42,10 +42,6 @@ constexpr std::string_view USAGE =
     "           must be used with /A or /L,\n"
     "  /B     - brief statistics, must be used with /T\n";
 
-// Records read from the statistics file at a time (128 KiB: large enough
-// for few system calls, small enough to stay in the cache).
-constexpr std::size_t BLOCK_RECORDS = 1600;
-
 // Messages go to standard error as they are; a failure to write them
 // cannot be reported anywhere.
 void say(Env& env, std::string_view text) {
@@ -58,18 +54,11 @@ void say_line(Env& env, std::string_view text) {
   say(env, line);
 }
 
-// True when the /O name reaches the statistics file itself, under any
-// name: writing the report there would cut the user's data.
-bool names_stat_file(Env& env, const std::string& name, ReadableFile& stat_file) {
-  Result<FileInfo> info = env.stat(name);
-  if (!info) return false;  // nothing there yet
-  Result<FileIdentity> identity = stat_file.identity();
-  return !identity || info->identity == *identity;  // when in doubt, keep the data safe
-}
-
 // The /O file when it can be used, else standard output (and out_name
 // empty, so that nothing closes standard output). A name longer than the
-// build's paths counts as a file that cannot be opened.
+// build's paths counts as a file that cannot be opened, and the statistics
+// file itself, under any name, as one that must not be: writing the report
+// there would cut the user's data.
 void open_report(Env& env, RunState& state, ReadableFile& stat_file) {
   std::string& name = state.settings.out_name;
   if (!name.empty() && name.size() <= state.profile.max_path &&
@@ -99,34 +88,27 @@ void say_thrown(Env& env, std::string_view type_name) {
 }
 
 // Hands each of the first count records of the file to process_record, in
-// file order. False after a read error or an exception, with its message.
+// file order, up to the end of the block in which the report stream fails.
+// False after a read error or an exception, with its message.
 bool process_records(Env& env, RunState& state, ReadableFile& file, std::uint64_t count) {
-  ReadAhead blocks(file, count * STAT_REC_SIZE, BLOCK_RECORDS * STAT_REC_SIZE);
-  stat_rec rec;
-  while (!state.out_stream.failed()) {
-    Result<ReadAhead::Block> block = blocks.next();
-    if (!block) {
-      say_line(env, block.status().text());
-      return false;
-    }
-    // A short read: the file was cut while it was read; what is left of a
-    // record is not a record, and the rest is gone.
-    const std::size_t records = block->size / STAT_REC_SIZE;
-    if (records == 0) break;
-    for (std::size_t k = 0; k < records; ++k) {
-      decode_stat_rec(block->data + k * STAT_REC_SIZE, rec);
-      try {
-        process_record(state, rec);
-      } catch (const std::exception& e) {
-        say_thrown(env, exception_type_name(e));
+  bool thrown = false;
+  const Status read = for_each_record(
+      file, count,
+      [&](stat_rec& rec) {
+        try {
+          process_record(state, rec);
+          return true;
+        } catch (const std::exception& e) {
+          say_thrown(env, exception_type_name(e));
+        } catch (...) {
+          say_thrown(env, "unknown");
+        }
+        thrown = true;
         return false;
-      } catch (...) {
-        say_thrown(env, "unknown");
-        return false;
-      }
-    }
-  }
-  return true;
+      },
+      [&] { return !state.out_stream.failed(); });
+  if (!read) say_line(env, read.text());
+  return read && !thrown;
 }
 
 int run(Env& env, const Profile& profile, const std::vector<std::string>& args, const char* argv0) {

@@ -4,12 +4,12 @@
 // each piece can be tried on a state of its own.
 #pragma once
 
-#include "common/date_column.h"
 #include "analyser/options.h"
 #include "analyser/profile.h"
-#include "common/report_stream.h"
 #include "analyser/tables.h"
-#include "common/day_calendar.h"
+#include "common/date_column.h"
+#include "common/period_engine.h"
+#include "common/report_stream.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 
@@ -23,19 +23,16 @@ struct RunState {
   const Profile& profile;
   Settings settings;
 
-  // The local date, taken once at start, and the day after it (the latest
-  // end a period can have).
+  // The local date, taken once at start.
   rec_date today;
-  rec_date today_plus_one;
 
-  // The current period: its first day and the first day after it; year 0
-  // means not set yet.
-  rec_date period_start;
-  rec_date period_end;
-
-  // Day numbers of the dates that every record is compared with, and of
-  // the last record's date, taken again whenever a date changes.
-  DayCache start_day, end_day, tomorrow_day, received_day;
+  // The current period. Each record dated the day after today is reported
+  // in a period of no days of its own.
+  PeriodEngine period{EmptyPeriods::one_per_record};
+  // Its first day and the first day after it (year 0: not set yet), by the
+  // names the command line and the reports use.
+  rec_date& period_start = period.start;
+  rec_date& period_end = period.end;
 
   MaskInfo area_masks;
   MaskInfo uplink_masks;
@@ -48,7 +45,7 @@ struct RunState {
   DateColumn unsorted_date;
 };
 
-// Sets today and today_plus_one.
+// Sets today, and the day after it as the latest end of a period.
 void set_today(RunState& state, rec_date today);
 
 }  // namespace orven

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "analyser/run_state.h"
+#include "common/field_words.h"
 #include "tests/support/test_env.h"
 
 namespace orven {
@@ -72,34 +73,20 @@ TEST_F(Selection, RecordOnThePeriodEndStartsTheNextPeriod) {
   EXPECT_EQ(state_.area_table.entries()[0].count, 1u) << "the record belongs to the new period";
 }
 
-TEST_F(Selection, OneStepPerRecordWhateverItsDate) {
-  state_.settings.total_days = 7;
-  feed({1, 3, 1997});
-  feed({20, 3, 1997});
-  expect_period({8, 3, 1997}, {15, 3, 1997});
-  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
-  feed({20, 3, 1997});  // still past the end: one more step
-  expect_period({15, 3, 1997}, {22, 3, 1997});
-  EXPECT_NE(output().find("Time period: 8/3/1997 - 14/3/1997"), std::string::npos);
-  EXPECT_EQ(periods_printed(), 2u);
-}
-
-TEST_F(Selection, PeriodEndIsClippedToTomorrow) {
-  state_.settings.total_days = 7;
-  state_.period_start = {14, 8, 1997};  // as /P3 sets it
-  feed({15, 8, 1997});
-  expect_period({14, 8, 1997}, {18, 8, 1997});
-}
-
-TEST_F(Selection, RecordsAfterTodayRollOverOnlyOnTheEndItself) {
+TEST_F(Selection, EachRecordDatedTomorrowIsReportedInAPeriodOfItsOwn) {
   state_.settings.total_days = 7;
   feed({14, 8, 1997});  // period 14 to 17 August, end 18 August
   feed({25, 8, 1997});  // after today, not the end: no roll-over, and counted
   EXPECT_EQ(periods_printed(), 0u);
   EXPECT_EQ(state_.area_table.entries()[0].count, 2u);
-  feed({18, 8, 1997});  // the end itself
+  feed({18, 8, 1997});
   EXPECT_EQ(periods_printed(), 1u);
+  feed({18, 8, 1997});
+  EXPECT_EQ(periods_printed(), 2u);
+  EXPECT_NE(output().find("Time period: 18/8/1997 - 17/8/1997"), std::string::npos);
   expect_period({18, 8, 1997}, {18, 8, 1997});
+  ASSERT_EQ(state_.area_table.count(), 1u);
+  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
 }
 
 TEST_F(Selection, OutsideTotalModeTomorrowPrintsEverythingAtOnce) {
@@ -113,15 +100,6 @@ TEST_F(Selection, OutsideTotalModeTomorrowPrintsEverythingAtOnce) {
   feed({17, 8, 1997});  // before the new period's start: dropped
   ASSERT_EQ(state_.area_table.count(), 1u);
   EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
-}
-
-TEST_F(Selection, RecordsBeforeThePeriodStartAreDroppedAndMoveNothing) {
-  state_.settings.total_days = 7;
-  feed({10, 3, 1997});
-  feed({2, 3, 1997});
-  expect_period({10, 3, 1997}, {17, 3, 1997});
-  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
-  EXPECT_EQ(periods_printed(), 0u);
 }
 
 TEST_F(Selection, MaskedOutRecordsStillRollThePeriodOver) {
@@ -181,7 +159,7 @@ TEST_F(Selection, UnsortedLineShowsTheUpperCasedTrimmedTag) {
 TEST_F(Selection, UnsortedLineWidensForLongFields) {
   stat_rec rec = make_record({65535, 65535, 65535, 65535}, {1, 1, 2000}, 4294967295u,
                              "ABCDEFGHIJKLMNOPQRS", "T");
-  print_unsorted_line(state_, rec);
+  print_unsorted_line(state_, rec, areatag_length(rec));
   EXPECT_EQ(output(),
             "01/01/2000  65535:65535/65535.65535  ABCDEFGHIJKLMNOPQRS   4,294,967,295  T\n");
 }

@@ -3,15 +3,13 @@
 // record costs.
 #include <benchmark/benchmark.h>
 
-#include "common/field_words.h"
 #include "bench/sample_records.h"
+#include "common/field_words.h"
+#include "common/record_input.h"
 #include "common/stat_rec.h"
 
 namespace orven {
 namespace {
-
-// As many records as the analyser reads at a time (a 128 KiB block).
-constexpr std::uint64_t BLOCK_RECORDS = 1600;
 
 void BM_DecodeRecord(benchmark::State& state) {
   const std::vector<std::uint8_t> block = bench::sample_block(BLOCK_RECORDS);

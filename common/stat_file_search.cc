@@ -42,4 +42,11 @@ std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size
   return std::nullopt;
 }
 
+bool names_stat_file(Env& env, const std::string& name, ReadableFile& stat_file) {
+  const Result<FileInfo> info = env.stat(name);
+  if (!info) return false;
+  const Result<FileIdentity> identity = stat_file.identity();
+  return !identity || info->identity == *identity;
+}
+
 }  // namespace orven

@@ -1,6 +1,6 @@
 // Where the statistics file may lie, in the order tried: the directory
 // named by the environment variable ORVEN, the directory of the program
-// itself, the current directory.
+// itself, the current directory; and whether a name reaches it.
 #pragma once
 
 #include <cstddef>
@@ -23,5 +23,11 @@ std::vector<std::string> stat_file_candidates(const std::optional<std::string>& 
 
 // The first candidate that exists, or nothing.
 std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size_t max_path);
+
+// True when name reaches the open statistics file under any name, so that
+// an output written there would cut the user's data. Nothing there yet is
+// not the file; a file whose identity cannot be had counts as the file, to
+// keep the data safe.
+bool names_stat_file(Env& env, const std::string& name, ReadableFile& stat_file);
 
 }  // namespace orven

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "tests/support/test_env.h"
 
 namespace orven {
@@ -51,6 +53,41 @@ TEST(FindStatFile, FirstCandidateThatExists) {
   EXPECT_EQ(find_stat_file(env, "x", 259), sep + "data" + sep + "ORVEN.STA");
   env.files.clear();
   EXPECT_EQ(find_stat_file(env, "x", 259), std::nullopt);
+}
+
+// An open file that gives a set identity, or fails to.
+class IdentifiedFile final : public ReadableFile {
+ public:
+  explicit IdentifiedFile(Result<FileIdentity> identity) : identity_(identity) {}
+  Result<std::size_t> read(void*, std::size_t) override { return std::size_t{0}; }
+  Result<std::uint64_t> length() override { return std::uint64_t{0}; }
+  Result<FileIdentity> identity() override { return identity_; }
+  Status lock() override { return Status::ok(); }
+  void close() override {}
+
+ private:
+  Result<FileIdentity> identity_;
+};
+
+TEST(NamesStatFile, SameIdentityOrInDoubtIsTheFile) {
+  testing::MemoryEnv env;
+  env.files["ORVEN.STA"] = "";
+  env.files["other.txt"] = "";
+  IdentifiedFile stat_file(env.stat("ORVEN.STA")->identity);
+  IdentifiedFile unknown(Status::error(EBADF));
+  const struct {
+    const char* name;
+    ReadableFile& file;
+    bool is_stat_file;
+  } cases[] = {
+      {"ORVEN.STA", stat_file, true}, {"other.txt", stat_file, false},
+      {"missing", stat_file, false},  {"other.txt", unknown, true},  // keep the data safe
+      {"missing", unknown, false},                                   // nothing there to lose
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names_stat_file(env, c.name, c.file), c.is_stat_file)
+        << c.name << (&c.file == &unknown ? " (identity unknown)" : "");
+  }
 }
 
 }  // namespace

@@ -6,17 +6,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "common/record_input.h"
 #include "platform/env.h"
 
 namespace orven {
 
 class RecordReader {
  public:
-  // 1600 records, about 128 KiB a read: few enough system calls not to
-  // count, and a buffer that stays in the processor's cache, into which the
-  // system copies the data (a 1 MiB buffer read a file held in memory about
-  // 40% slower).
-  static constexpr std::size_t BLOCK_RECORDS = 1600;
+  // The records of a read, as the analyser reads them.
+  static constexpr std::size_t BLOCK_RECORDS = orven::BLOCK_RECORDS;
 
   RecordReader(ReadableFile& file, std::uint64_t length);
   RecordReader(const RecordReader&) = delete;

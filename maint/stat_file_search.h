@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/stat_file_search.h"
 #include "platform/env.h"
 
 namespace orven {
@@ -15,7 +16,7 @@ namespace orven {
 // different file, which the rearrangement would then replace.
 inline constexpr std::size_t PATH_BOUND = 79;
 
-inline constexpr const char* STAT_FILE_NAME = "ORVEN.STA";
+// The work file, named beside the statistics file (STAT_FILE_NAME).
 inline constexpr const char* WORK_FILE_NAME = "ORVEN.~TA";
 
 struct StatFileNames {

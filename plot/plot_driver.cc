@@ -7,7 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "common/read_ahead.h"
+#include "common/exception_name.h"
+#include "common/record_input.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"
 #include "plot/atomic_file.h"
@@ -16,13 +17,10 @@
 #include "plot/options.h"
 #include "plot/svg_writer.h"
 #include "plot/traffic.h"
-#include "common/exception_name.h"
 
 namespace orven {
 namespace {
 
-// Records read at a time, as the analyser reads them.
-constexpr std::size_t BLOCK_RECORDS = 1600;
 // The search takes every path that the systems here can open.
 constexpr std::size_t MAX_PATH_TEXT = 4095;
 
@@ -35,33 +33,6 @@ void say(Env& env, std::string_view text) {
 
 void say_cannot_write(Env& env, const std::string& name, const Status& status) {
   say(env, "Fatal : cannot write " + name + ": " + status.text());
-}
-
-// Reads the first count records into the accumulator, a few blocks ahead
-// as the analyser reads them. Fails with the read's error; a short read
-// (the file cut meanwhile) ends the records there.
-Status read_records(ReadableFile& file, std::uint64_t count, TrafficAccumulator& traffic) {
-  ReadAhead blocks(file, count * STAT_REC_SIZE, BLOCK_RECORDS * STAT_REC_SIZE);
-  stat_rec rec;
-  for (;;) {
-    Result<ReadAhead::Block> block = blocks.next();
-    if (!block) return block.status();
-    const std::size_t records = block->size / STAT_REC_SIZE;
-    if (records == 0) return Status::ok();
-    for (std::size_t k = 0; k < records; ++k) {
-      decode_stat_rec(block->data + k * STAT_REC_SIZE, rec);
-      traffic.add(rec);
-    }
-  }
-}
-
-// True when name reaches the statistics file under any name: replacing it
-// with a chart would lose the user's data.
-bool is_stat_file(Env& env, const std::string& name, ReadableFile& stat_file) {
-  Result<FileInfo> info = env.stat(name);
-  if (!info) return false;  // nothing there yet
-  Result<FileIdentity> identity = stat_file.identity();
-  return !identity || info->identity == *identity;  // when in doubt, keep the data safe
 }
 
 // True when the temporaries of a and b (a finished, b not yet opened) are
@@ -85,7 +56,9 @@ int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     AtomicFile& file = *outputs[k];
     const std::string temporary = file.target() + TEMPORARY_SUFFIX;
-    if (is_stat_file(env, file.target(), stat_file) || is_stat_file(env, temporary, stat_file)) {
+    // Replacing the statistics file with a chart would lose the user's data.
+    if (names_stat_file(env, file.target(), stat_file) ||
+        names_stat_file(env, temporary, stat_file)) {
       say(env, "Fatal : " + file.target() + " is the statistics file");
       return PLOT_FAILED;
     }
@@ -147,7 +120,11 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   }
 
   TrafficAccumulator accumulator(settings, today);
-  if (const Status read = read_records(stat_file, *length / STAT_REC_SIZE, accumulator); !read) {
+  const Status read = for_each_record(stat_file, *length / STAT_REC_SIZE, [&](stat_rec& rec) {
+    accumulator.add(rec);
+    return true;
+  });
+  if (!read) {
     say(env, read.text());
     return PLOT_FAILED;
   }

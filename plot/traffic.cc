@@ -9,37 +9,12 @@
 namespace orven {
 
 TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today)
-    : settings_(std::move(settings)),
-      tomorrow_(date_plus_days(today, 1)),
-      tomorrow_day_(to_day_number(tomorrow_)) {
-  set_start(settings_.period_start);
-}
-
-rec_date TrafficAccumulator::end_for(rec_date start) const {
-  const rec_date end = date_plus_days(start, settings_.period_days);
-  return date_before(tomorrow_, end) ? tomorrow_ : end;
-}
-
-void TrafficAccumulator::set_start(rec_date start) {
-  start_ = start;
-  start_day_ = to_day_number(start);
-}
-
-void TrafficAccumulator::set_end(rec_date end) {
-  end_ = end;
-  end_day_ = to_day_number(end);
+    : settings_(std::move(settings)), period_(EmptyPeriods::merged, settings_.period_days, today) {
+  period_.start = settings_.period_start;
 }
 
 void TrafficAccumulator::add(stat_rec& rec) {
-  const rec_date received = rec.received;
-  // Year 0 is "not set", for a record's date too (as in the analyser).
-  if (start_.year == 0) set_start(received);
-  if (!open_) {
-    set_end(end_for(start_));
-    open_ = true;
-  }
-  const day_number day = received_day_.of(received);
-  if (received == end_ || (day > end_day_ && day < tomorrow_day_)) roll_over();
+  const day_number day = period_.take(rec.received, [this] { close_period(); });
 
   if (settings_.uplink_masks.mask_count != 0 &&
       !matches_any(settings_.uplink_masks, format_addr(rec.uplink))) {
@@ -49,21 +24,11 @@ void TrafficAccumulator::add(stat_rec& rec) {
   // does them for every record.
   const std::string_view tag(rec.areatag.data(), upper_case_tag(rec));
   if (settings_.area_masks.mask_count != 0 && !matches_any(settings_.area_masks, tag)) return;
-  if (day < start_day_) return;
+  if (!period_.not_before_start(day)) return;
 
   count(settings_.group_by == GroupBy::area ? groups_.area(rec, tag.size())
                                             : groups_.uplink(rec.uplink),
         rec.size);
-}
-
-void TrafficAccumulator::roll_over() {
-  const rec_date next_start = end_;
-  const rec_date next_end = end_for(next_start);
-  // The period of no days at the day after today rolls into itself.
-  if (next_start == start_ && next_end == end_) return;
-  close_period();
-  set_start(next_start);
-  set_end(next_end);
 }
 
 void TrafficAccumulator::count(GroupIndex::Found group, std::uint32_t size) {
@@ -73,7 +38,7 @@ void TrafficAccumulator::count(GroupIndex::Found group, std::uint32_t size) {
 }
 
 void TrafficAccumulator::close_period() {
-  traffic_.periods.push_back({start_, end_});
+  traffic_.periods.push_back({period_.start, period_.end});
   // Cells in group order, so that the result does not depend on the order
   // in which the period met its groups.
   std::sort(touched_.begin(), touched_.end());
@@ -93,8 +58,7 @@ void TrafficAccumulator::close_period() {
 }
 
 Traffic TrafficAccumulator::finish() {
-  if (open_) close_period();
-  open_ = false;
+  if (period_.opened()) close_period();
   traffic_.group_names = groups_.take_names();
   return std::move(traffic_);
 }

@@ -1,20 +1,12 @@
 // The accumulator: files and bytes per period and group, gathered in one
 // pass over the records in file order.
 //
-// Periods start and roll over as in the analyser's total statistics mode,
-// so that each period holds what the analyser's /T report shows for it:
-//   - the first period starts at /P's date, else at the first record's
-//     date (any record: the masks come later);
-//   - a period that starts on day S ends before the earlier of S + /T days
-//     and the day after today;
-//   - a record at the end, or past it but not after today, closes the
-//     period, and the next one starts where it ended: one step per record,
-//     whatever the record's date;
-//   - then the uplink masks, the area masks and "not before the period's
-//     start" select the record.
-// One difference: the analyser reports each record dated the day after
-// today in a period of no days of its own (start and end both that day);
-// here such periods, all alike, are one.
+// The periods are those of the analyser's total statistics mode
+// (common/period_engine.h), so that each period holds what the analyser's
+// /T report shows for it; the uplink masks, the area masks and the
+// period's start select the records. One difference: the analyser reports each record dated the
+// day after today in a period of no days of its own; here such periods,
+// all alike, are one (EmptyPeriods::merged).
 //
 // Memory: one cell for each period and group that has traffic, so at most
 // groups x periods and never more than one per record.
@@ -25,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "common/day_calendar.h"
+#include "common/period_engine.h"
 #include "common/stat_rec.h"
 #include "plot/group_index.h"
 #include "plot/options.h"
@@ -65,23 +57,11 @@ class TrafficAccumulator {
   Traffic finish();
 
  private:
-  rec_date end_for(rec_date start) const;
-  void set_start(rec_date start);
-  void set_end(rec_date end);
-  void roll_over();
   void close_period();
   void count(GroupIndex::Found group, std::uint32_t size);
 
   const PlotSettings settings_;
-  rec_date tomorrow_;
-  day_number tomorrow_day_;
-
-  rec_date start_;  // year 0: not set
-  rec_date end_;    // year 0: no period open yet
-  day_number start_day_ = 0;
-  day_number end_day_ = 0;
-  DayCache received_day_;
-  bool open_ = false;
+  PeriodEngine period_;
 
   GroupIndex groups_;
   std::vector<group_id> touched_;  // the groups the open period has counted

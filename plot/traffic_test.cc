@@ -69,13 +69,6 @@ TEST(Traffic, PeriodsStartAtTheFirstRecordAndRollOverOneStepPerRecord) {
             "22/3/1997-29/3/1997: B 1 7\n");
 }
 
-TEST(Traffic, LastPeriodEndsTheDayAfterToday) {
-  PlotSettings s = days(7);
-  s.period_start = {14, 8, 1997};  // /P3
-  EXPECT_EQ(periods_of(s, {{{1, 8, 1997}, "OLD"}, {{14, 8, 1997}, "A"}, {{17, 8, 1997}, "A"}}),
-            "14/8/1997-18/8/1997: A 2 200\n");
-}
-
 TEST(Traffic, RecordsAfterToday) {
   // Dated tomorrow: the period of no days at tomorrow, which the analyser
   // repeats for each such record, is kept once. Later dates roll nothing
@@ -104,17 +97,6 @@ TEST(Traffic, MasksSelectButEveryRecordMovesThePeriods) {
             "1/3/1997-8/3/1997: NODES 1 100\n"
             "8/3/1997-15/3/1997: NODES 1 100\n"
             "15/3/1997-22/3/1997:\n");
-}
-
-TEST(Traffic, RecordsBeforeTheStartAreDroppedAndMoveNothing) {
-  PlotSettings s = days(7);
-  s.period_start = {18, 7, 1997};  // /P30
-  EXPECT_EQ(
-      periods_of(
-          s,
-          {{{1, 7, 1997}, "A"}, {{20, 7, 1997}, "A"}, {{25, 7, 1997}, "A"}, {{2, 7, 1997}, "A"}}),
-      "18/7/1997-25/7/1997: A 1 100\n"
-      "25/7/1997-1/8/1997: A 1 100\n");
 }
 
 TEST(Traffic, UplinksAndEmptyInput) {
