@@ -16,8 +16,10 @@
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
-#include "tests/support/test_env.h"
 #include "common/day_calendar.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
@@ -401,7 +403,11 @@ std::string analyser_output(const Case& c, rec_date today) {
   for (const std::string& m : c.settings.uplink_masks) add_mask(state.uplink_masks, m);
   state.period_start = c.period_start;
   for (const ModelFile& f : c.files) {
-    stat_rec rec = testing::make_record(f.uplink, f.received, f.size, f.name, f.tag);
+    stat_rec rec = testing::make_record({.uplink = f.uplink,
+                                         .received = f.received,
+                                         .size = f.size,
+                                         .file_name = f.name,
+                                         .areatag = f.tag});
     process_record(state, rec);
   }
   print_report(state);

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "analyser/run_state.h"
-#include "tests/support/test_env.h"
 #include "common/read_number.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {
 
-using testing::MemoryEnv;
+using testing::MemEnv;
 using testing::test_profile;
 
 constexpr rec_date TODAY{17, 8, 1997};
@@ -26,8 +27,8 @@ std::vector<std::string> masks_of(const MaskInfo& list) {
   return {list.masks.begin(), list.masks.begin() + static_cast<std::ptrdiff_t>(list.mask_count)};
 }
 
-Parsed parse(std::vector<std::string> args, int setting_bits = 32, MemoryEnv* env = nullptr) {
-  MemoryEnv own;
+Parsed parse(std::vector<std::string> args, int setting_bits = 32, MemEnv* env = nullptr) {
+  MemEnv own;
   const Profile profile = test_profile(setting_bits);
   RunState state(profile);
   set_today(state, TODAY);
@@ -190,7 +191,7 @@ TEST(ParseCommandLine, MasksSplitAtCommasIntoSeparateLists) {
 }
 
 TEST(OptionFile, AppliedBeforeTheCommandLine) {
-  MemoryEnv env;
+  MemEnv env;
   env.files["opts"] = "/A /ST ; sorted by traffic\n-L\n";
   const Parsed p = parse({"@opts"}, 32, &env);
   EXPECT_TRUE(p.valid);
@@ -224,7 +225,7 @@ TEST(OptionFile, Tokens) {
       {std::string("/A\0/L\n", 6), true, 1},  // a NUL ends the line's text
   };
   for (const auto& c : cases) {
-    MemoryEnv env;
+    MemEnv env;
     env.files["o.ini"] = c.text;
     const Profile profile = test_profile();
     RunState state(profile);
@@ -235,7 +236,7 @@ TEST(OptionFile, Tokens) {
 }
 
 TEST(OptionFile, LongLinesAreReadIn131CharacterPieces) {
-  MemoryEnv env;
+  MemEnv env;
   // A comment of 131 characters with /L behind it: /L starts a new piece.
   env.files["long"] = "/A ;" + std::string(127, 'x') + "/L\n";
   EXPECT_EQ(parse({"@long"}, 32, &env).settings.report_mode, 3);
@@ -250,7 +251,7 @@ TEST(OptionFile, LongLinesAreReadIn131CharacterPieces) {
 }
 
 TEST(OptionFile, OnlyTheFirstIsReadAndItMustExist) {
-  MemoryEnv env;
+  MemEnv env;
   env.files["first"] = "/L\n";
   EXPECT_FALSE(parse({"@missing"}, 32, &env).valid);
   const Parsed p = parse({"/A", "@first", "@missing"}, 32, &env);
@@ -260,10 +261,10 @@ TEST(OptionFile, OnlyTheFirstIsReadAndItMustExist) {
 }
 
 TEST(OptionFile, ReadErrorEndsTheFileKeepingItsSwitches) {
-  MemoryEnv env;
+  MemEnv env;
   env.files["o"] = "/A\n" + std::string(5000, ' ') + "/X\n";
   env.read_chunk = 4096;
-  env.stat_read_fails_at = 2;  // the second read of the file fails
+  env.fail_read = 2;  // the second read of the file fails
   const Parsed p = parse({"@o"}, 32, &env);
   EXPECT_TRUE(p.valid);
   EXPECT_EQ(p.settings.report_mode, 1);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "analyser/run_state.h"
-#include "tests/support/test_env.h"
+#include "common/field_words.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
@@ -12,7 +15,8 @@ using testing::make_record;
 
 sorted_by_area area_entry(std::string_view tag, std::uint64_t count, std::uint64_t total) {
   AreaTable table;
-  table.add(make_record({}, {}, 0, "", tag), Keep::nothing);
+  const stat_rec rec = make_record({.areatag = tag});
+  table.add(rec, Keep::nothing, areatag_length(rec));
   sorted_by_area e = table.entries()[0];
   e.count = count;
   e.total = total;
@@ -100,9 +104,10 @@ class Report : public ::testing::Test {
   }
   void add(rec_date received, std::string_view tag, std::uint32_t size = 100,
            std::string_view name = "F.ZIP", node_addr uplink = {1, 2, 3, 0}) {
-    const stat_rec rec = make_record(uplink, received, size, name, tag);
-    if (state_.settings.report_mode != 2) add_to_areas(state_, rec);
-    if (state_.settings.report_mode >= 2) add_to_uplinks(state_, rec);
+    const stat_rec rec = make_record(
+        {.uplink = uplink, .received = received, .size = size, .file_name = name, .areatag = tag});
+    if (state_.settings.report_mode != 2) add_to_areas(state_, rec, areatag_length(rec));
+    if (state_.settings.report_mode >= 2) add_to_uplinks(state_, rec, areatag_length(rec));
   }
   std::string print() {
     print_report(state_);

@@ -4,21 +4,13 @@
 
 namespace orven {
 
-std::uint32_t add_to_areas(RunState& state, const stat_rec& rec) {
-  return add_to_areas(state, rec, areatag_length(rec));
-}
-
 std::uint32_t add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length) {
   const Settings& s = state.settings;
   return state.area_table.add(rec,
-                       s.total_days != 0  ? Keep::nothing
-                       : s.idle_days != 0 ? Keep::last_file
-                                          : Keep::every_file,
-                       tag_length);
-}
-
-void add_to_uplinks(RunState& state, const stat_rec& rec) {
-  add_to_uplinks(state, rec, areatag_length(rec));
+                              s.total_days != 0  ? Keep::nothing
+                              : s.idle_days != 0 ? Keep::last_file
+                                                 : Keep::every_file,
+                              tag_length);
 }
 
 void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length) {

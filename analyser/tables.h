@@ -12,12 +12,11 @@ namespace orven {
 
 struct RunState;
 
-// Counts a selected record in its area; the tag is upper-cased already.
-// Returns the area's number in the area table.
-std::uint32_t add_to_areas(RunState& state, const stat_rec& rec);
+// Counts a selected record in its area; the tag is upper-cased already and
+// tag_length long (areatag_length()). Returns the area's number in the area
+// table.
 std::uint32_t add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length);
-// Counts a selected record in its uplink; the tag is upper-cased already.
-void add_to_uplinks(RunState& state, const stat_rec& rec);
+// Counts a selected record in its uplink, as add_to_areas().
 void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length);
 // The same for a record that add_to_areas() has counted as area number
 // area: the uplink table names its files' areas through the area table.

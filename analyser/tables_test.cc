@@ -6,15 +6,22 @@
 #include <string>
 
 #include "analyser/run_state.h"
-#include "tests/support/test_env.h"
+#include "common/field_words.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
 
 using testing::make_record;
 
-stat_rec tagged(std::string_view tag, std::uint32_t size = 1, node_addr uplink = {1, 2, 3, 0}) {
-  return make_record(uplink, {1, 3, 1997}, size, "F.ZIP", tag);
+// The tables take the tag's length from their caller, who has it at hand.
+std::uint32_t add(AreaTable& table, const stat_rec& rec, Keep keep) {
+  return table.add(rec, keep, areatag_length(rec));
+}
+void add(UplinkTable& table, const stat_rec& rec, bool keep_files) {
+  table.add(rec, keep_files, areatag_length(rec));
 }
 
 // The queue's files, oldest first.
@@ -35,9 +42,19 @@ std::vector<std::string> tags_of(const AreaTable& table) {
 
 TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
   AreaTable table;
-  table.add(make_record({1, 2, 3, 0}, {1, 3, 1997}, 100, "ONE", "A"), Keep::every_file);
-  table.add(make_record({1, 2, 3, 0}, {2, 3, 1997}, 200, "TWO", "B"), Keep::every_file);
-  table.add(make_record({1, 2, 3, 4}, {3, 3, 1997}, 300, "THREE", "A"), Keep::every_file);
+  add(table,
+      make_record({.received = {1, 3, 1997}, .size = 100, .file_name = "ONE", .areatag = "A"}),
+      Keep::every_file);
+  add(table,
+      make_record({.received = {2, 3, 1997}, .size = 200, .file_name = "TWO", .areatag = "B"}),
+      Keep::every_file);
+  add(table,
+      make_record({.uplink = {1, 2, 3, 4},
+                   .received = {3, 3, 1997},
+                   .size = 300,
+                   .file_name = "THREE",
+                   .areatag = "A"}),
+      Keep::every_file);
   ASSERT_EQ(tags_of(table), (std::vector<std::string>{"A", "B"}));
   const sorted_by_area& a = table.entries()[0];
   EXPECT_EQ(a.count, 2u);
@@ -54,14 +71,15 @@ TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
 
 TEST(AreaTable, KeyIsTheTextUpToItsNul) {
   AreaTable table;
-  stat_rec junk = tagged("AREA");
+  stat_rec junk = make_record({.areatag = "AREA"});
   junk.areatag[10] = 'x';  // behind the NUL: not part of the tag
-  table.add(tagged("AREA"), Keep::nothing);
-  table.add(junk, Keep::nothing);
-  table.add(tagged("AREA "), Keep::nothing);               // a trailing blank belongs to the tag
-  table.add(tagged(std::string(40, 'L')), Keep::nothing);  // a tag filling the field, no NUL
-  table.add(tagged(std::string(39, 'L')), Keep::nothing);
-  table.add(tagged(std::string(40, 'L')), Keep::nothing);
+  add(table, make_record({.areatag = "AREA"}), Keep::nothing);
+  add(table, junk, Keep::nothing);
+  // A trailing blank belongs to the tag; a tag filling the field has no NUL.
+  add(table, make_record({.areatag = "AREA "}), Keep::nothing);
+  add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
+  add(table, make_record({.areatag = std::string(39, 'L')}), Keep::nothing);
+  add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
   EXPECT_EQ(tags_of(table), (std::vector<std::string>{"AREA", "AREA ", std::string(40, 'L'),
                                                       std::string(39, 'L')}));
   EXPECT_EQ(table.entries()[0].count, 2u);
@@ -76,7 +94,8 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
     for (int k = 0; k < 5000; ++k) {
       if (k % 3 < round) continue;
       const std::string tag = "AREA" + std::to_string(k);
-      table.add(tagged(tag, static_cast<std::uint32_t>(k)), Keep::nothing);
+      add(table, make_record({.size = static_cast<std::uint32_t>(k), .areatag = tag}),
+          Keep::nothing);
       ++counts[tag];
     }
   }
@@ -93,8 +112,10 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
 
 TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
   AreaTable table;
-  for (int k = 0; k < 70000; ++k)
-    table.add(tagged("BIG", 4000000000u), k < 3 ? Keep::every_file : Keep::nothing);
+  for (int k = 0; k < 70000; ++k) {
+    add(table, make_record({.size = 4000000000u, .areatag = "BIG"}),
+        k < 3 ? Keep::every_file : Keep::nothing);
+  }
   const sorted_by_area& e = table.entries()[0];
   EXPECT_EQ(e.count, 70000u);
   EXPECT_EQ(e.total, 70000u * 4000000000ull);
@@ -103,8 +124,10 @@ TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
 
 TEST(AreaTable, LastFileOnlyForTheNoTrafficReport) {
   AreaTable table;
-  table.add(make_record({}, {9, 3, 1997}, 1, "FIRST", "A"), Keep::last_file);
-  table.add(make_record({}, {1, 3, 1997}, 2, "SECOND", "A"), Keep::last_file);
+  add(table, make_record({.received = {9, 3, 1997}, .file_name = "FIRST", .areatag = "A"}),
+      Keep::last_file);
+  add(table, make_record({.received = {1, 3, 1997}, .file_name = "SECOND", .areatag = "A"}),
+      Keep::last_file);
   EXPECT_EQ(table.entries()[0].count, 2u);
   const area_files& kept = table.files_of(0);
   EXPECT_TRUE(kept.files.empty());
@@ -114,10 +137,12 @@ TEST(AreaTable, LastFileOnlyForTheNoTrafficReport) {
 
 TEST(AreaTable, ClearStartsAfresh) {
   AreaTable table;
-  for (int k = 0; k < 3000; ++k) table.add(tagged("T" + std::to_string(k)), Keep::every_file);
+  for (int k = 0; k < 3000; ++k) {
+    add(table, make_record({.areatag = "T" + std::to_string(k)}), Keep::every_file);
+  }
   table.clear();
   EXPECT_EQ(table.count(), 0u);
-  table.add(tagged("T5"), Keep::every_file);
+  add(table, make_record({.areatag = "T5"}), Keep::every_file);
   ASSERT_EQ(table.count(), 1u);
   EXPECT_EQ(table.entries()[0].count, 1u);
   EXPECT_EQ(table.files_of(0).files.size(), 1u);
@@ -127,25 +152,27 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
   AreaTable table;
   const int n = 10 * static_cast<int>(CHUNK_ITEMS) + 5;
   for (int k = 0; k < n; ++k) {
-    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "ONE"),
-              Keep::every_file);
-    table.add(make_record({}, {1, 1, 1997}, static_cast<std::uint32_t>(k), "F", "TWO"),
-              Keep::every_file);
+    for (const char* tag : {"ONE", "TWO"}) {
+      add(table, make_record({.size = static_cast<std::uint32_t>(k), .areatag = tag}),
+          Keep::every_file);
+    }
     ASSERT_EQ(table.files_of(0).files.newest().size, static_cast<std::uint32_t>(k));
   }
   for (std::size_t e = 0; e < table.count(); ++e) {
     const std::vector<file_rec_node> files = files_of(table.files_of(e).files);
     ASSERT_EQ(files.size(), static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) ASSERT_EQ(files[static_cast<std::size_t>(k)].size, static_cast<std::uint32_t>(k));
+    for (int k = 0; k < n; ++k) {
+      ASSERT_EQ(files[static_cast<std::size_t>(k)].size, static_cast<std::uint32_t>(k));
+    }
   }
 }
 
 TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
   UplinkTable table;
-  table.add(make_record({1, 2, 3, 0}, {1, 3, 1997}, 10, "A1", "TAG1"), true);
-  table.add(make_record({1, 2, 3, 4}, {2, 3, 1997}, 20, "A2", "TAG2"), true);
-  table.add(make_record({1, 2, 3, 0}, {3, 3, 1997}, 30, "A3", "TAG3"), true);
-  table.add(make_record({2, 2, 3, 0}, {4, 3, 1997}, 40, "A4", "TAG4"), true);
+  add(table, make_record({.uplink = {1, 2, 3, 0}, .size = 10, .areatag = "TAG1"}), true);
+  add(table, make_record({.uplink = {1, 2, 3, 4}, .size = 20, .areatag = "TAG2"}), true);
+  add(table, make_record({.uplink = {1, 2, 3, 0}, .size = 30, .areatag = "TAG3"}), true);
+  add(table, make_record({.uplink = {2, 2, 3, 0}, .size = 40, .areatag = "TAG4"}), true);
   ASSERT_EQ(table.count(), 3u);
   EXPECT_EQ(table.entries()[0].uplink, (node_addr{1, 2, 3, 0}));
   EXPECT_EQ(table.entries()[1].uplink, (node_addr{1, 2, 3, 4}));
@@ -162,10 +189,10 @@ TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
 TEST(UplinkTable, QueuedFilesNameTheirAreasThroughTheTable) {
   UplinkTable table;
   for (int round = 0; round < 2; ++round) {
-    table.add(tagged("BETA", 1, {1, 2, 3, 0}), true);
-    table.add(tagged("ALPHA", 2, {1, 2, 3, 4}), true);
-    table.add(tagged("ALPHA", 3, {1, 2, 3, 0}), true);
-    table.add(tagged(std::string(40, 'L'), 4, {1, 2, 3, 0}), true);
+    add(table, make_record({.uplink = {1, 2, 3, 0}, .areatag = "BETA"}), true);
+    add(table, make_record({.uplink = {1, 2, 3, 4}, .areatag = "ALPHA"}), true);
+    add(table, make_record({.uplink = {1, 2, 3, 0}, .areatag = "ALPHA"}), true);
+    add(table, make_record({.uplink = {1, 2, 3, 0}, .areatag = std::string(40, 'L')}), true);
     ASSERT_EQ(table.count(), 2u);
     std::vector<std::string> tags;
     for (sorted_by_node& e : table.entries()) {
@@ -183,8 +210,9 @@ TEST(UplinkTable, FilesNamedThroughAnAreaTableGiveItsTags) {
   UplinkTable table;
   for (int round = 0; round < 2; ++round) {
     for (const char* tag : {"BETA", "ALPHA", "BETA", "GAMMA"}) {
-      const stat_rec rec = tagged(tag, 1, {1, 2, 3, static_cast<std::uint16_t>(round)});
-      table.add(rec, areas, areas.add(rec, Keep::every_file));
+      const stat_rec rec =
+          make_record({.uplink = {1, 2, 3, static_cast<std::uint16_t>(round)}, .areatag = tag});
+      table.add(rec, areas, add(areas, rec, Keep::every_file));
     }
     std::vector<std::string> tags;
     for (const file_rec_area& f : files_of(table.entries()[0].files)) {
@@ -200,10 +228,9 @@ TEST(UplinkTable, ManyAddressesFoundAgain) {
   UplinkTable table;
   for (int round = 0; round < 2; ++round) {
     for (std::uint16_t k = 0; k < 3000; ++k) {
-      table.add(tagged("X", 1,
-                       {static_cast<std::uint16_t>(k % 7), k, static_cast<std::uint16_t>(k / 3),
-                        static_cast<std::uint16_t>(k % 2)}),
-                false);
+      const node_addr uplink{static_cast<std::uint16_t>(k % 7), k,
+                             static_cast<std::uint16_t>(k / 3), static_cast<std::uint16_t>(k % 2)};
+      add(table, make_record({.uplink = uplink, .areatag = "X"}), false);
     }
   }
   ASSERT_EQ(table.count(), 3000u);
@@ -218,8 +245,9 @@ TEST(FreeTables, EmptiesBothAndClosesOnlyANamedReportFile) {
     testing::StringFile* file = &file_;
     state.out_stream.attach(std::make_unique<testing::ForwardFile>(file_));
     if (named) state.settings.out_name = "report.txt";
-    add_to_areas(state, tagged("A"));
-    add_to_uplinks(state, tagged("A"));
+    const stat_rec rec = make_record({.areatag = "A"});
+    add_to_areas(state, rec, areatag_length(rec));
+    add_to_uplinks(state, rec, areatag_length(rec));
     state.out_stream.put("partial");
     free_tables(state);
     EXPECT_EQ(state.area_table.count(), 0u);

@@ -3,11 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 
 namespace orven {
 namespace {
+
+// Upper-cases the tag a byte at a time: what upper_case_tag() does a word
+// at a time.
+void upper_case_bytes(stat_rec& rec) {
+  for (char& c : rec.areatag) {
+    if (c == '\0') break;
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+}
 
 // The word-wise tag operations agree with the plain byte loops on every
 // kind of field: any bytes, NUL anywhere or nowhere, junk behind the NUL.
@@ -31,10 +41,24 @@ TEST(FieldWords, AgreeWithTheByteLoops) {
       ASSERT_EQ(fast_field_text(rec.areatag.data(), width), field_text(rec.areatag.data(), width));
     }
     stat_rec expected = rec;
-    upper_case_areatag(expected);
+    upper_case_bytes(expected);
     upper_case_tag(rec);
     ASSERT_EQ(rec.areatag, expected.areatag) << "round " << round;
   }
+}
+
+TEST(FieldWords, UpperCasingStopsAtTheTerminatorOrTheFieldsEnd) {
+  stat_rec rec;
+  std::memcpy(rec.areatag.data(), "pdn-\xe4gfd\0abc", 12);
+  EXPECT_EQ(upper_case_tag(rec), 8u);
+  EXPECT_EQ(areatag_text(rec), "PDN-\xe4GFD");
+  EXPECT_EQ(std::memcmp(rec.areatag.data() + 9, "abc", 3), 0);
+
+  rec.areatag.fill('x');  // no terminator: the whole field, and nothing after it
+  rec.file_name.fill('x');
+  EXPECT_EQ(upper_case_tag(rec), AREATAG_SIZE);
+  EXPECT_EQ(areatag_text(rec), std::string(AREATAG_SIZE, 'X'));
+  EXPECT_EQ(file_name_text(rec), std::string(FILE_NAME_SIZE, 'x'));
 }
 
 // A field's text as a column of the field's width: blanks after the text

@@ -75,10 +75,6 @@ void keep_room(std::vector<Entry>& entries) {
 
 }  // namespace
 
-std::uint32_t AreaTable::add(const stat_rec& rec, Keep keep) {
-  return add(rec, keep, areatag_length(rec));
-}
-
 std::uint32_t AreaTable::add(const stat_rec& rec, Keep keep, std::size_t tag_length) {
   std::uint32_t hash;
   const area_key key = key_of(rec, tag_length, hash);
@@ -187,10 +183,6 @@ void TagDictionary::clear() {
   keep_room(keys_);
   keep_room(lengths_);
   index_.clear();
-}
-
-void UplinkTable::add(const stat_rec& rec, bool keep_files) {
-  add(rec, keep_files, areatag_length(rec));
 }
 
 void UplinkTable::add(const stat_rec& rec, bool keep_files, std::size_t tag_length) {

@@ -136,13 +136,12 @@ struct sorted_by_node : sorted_by_xxx {
 
 class AreaTable {
  public:
-  // Finds or creates the entry of the record's (upper-cased) tag and counts
-  // the record in it, keeping what keep says of the file. Throws
-  // std::bad_alloc when memory runs out: an entry that could not be made is
-  // not stored, and a file that could not be put is not counted. Returns
-  // the entry's place in the order of first appearance.
-  std::uint32_t add(const stat_rec& rec, Keep keep);
-  // The same for a record whose tag's length (areatag_length()) is known.
+  // Finds or creates the entry of the record's (upper-cased) tag, of
+  // tag_length bytes (areatag_length()), and counts the record in it,
+  // keeping what keep says of the file. Throws std::bad_alloc when memory
+  // runs out: an entry that could not be made is not stored, and a file
+  // that could not be put is not counted. Returns the entry's place in the
+  // order of first appearance.
   std::uint32_t add(const stat_rec& rec, Keep keep, std::size_t tag_length);
 
   std::size_t count() const { return order_.size(); }  // area_count
@@ -198,8 +197,6 @@ class TagDictionary {
 class UplinkTable {
  public:
   // As AreaTable::add(); keep_files puts a copy of the file into the queue.
-  void add(const stat_rec& rec, bool keep_files);
-  // The same for a record whose tag's length (areatag_length()) is known.
   void add(const stat_rec& rec, bool keep_files, std::size_t tag_length);
   // Puts a copy of the file into the queue, its area named by area, its
   // entry in areas (AreaTable::add()'s result for the same record). Every

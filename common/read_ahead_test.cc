@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "tests/support/test_env.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {

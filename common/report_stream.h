@@ -34,7 +34,6 @@ class ReportStream {
   void attach(WritableFile& file);
   // Writes to a file that close() closes (the /O file).
   void attach(std::unique_ptr<WritableFile> file);
-  bool attached() const { return target_ != nullptr; }
 
   // Where the next line goes; at least LINE_ROOM characters are free there.
   char* begin_line() {

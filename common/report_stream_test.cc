@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_env.h"
 #include "common/text.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {
 
+using testing::ForwardFile;
 using testing::StringFile;
 
 TEST(ReportStream, LinesAndTextArriveInOrderAcrossFlushes) {
@@ -53,22 +54,31 @@ TEST(ReportStream, FirstFailedWriteIsKeptAndLaterOutputDropped) {
   EXPECT_EQ(file.writes(), 2) << "nothing written after the failure";
 }
 
-TEST(ReportStream, OwnedFileIsClosedAndItsCloseFailureCounts) {
-  auto owned = std::make_unique<StringFile>();
-  StringFile* file = owned.get();
-  file->fail_close();
+TEST(ReportStream, OwnedFileIsClosedOnceAndItsCloseFailureCounts) {
+  StringFile file;
+  file.fail_close();
   ReportStream out;
-  out.attach(std::unique_ptr<WritableFile>(std::move(owned)));
+  out.attach(std::make_unique<ForwardFile>(file));
   out.put("report\n");
   EXPECT_EQ(out.close().number(), EIO);
-  EXPECT_FALSE(out.attached());
+  EXPECT_EQ(file.text(), "report\n");
   EXPECT_TRUE(out.close().number() == EIO) << "closing twice keeps the first failure";
+  EXPECT_EQ(file.closes(), 1) << "the stream let go of the file at the first close";
 }
 
 TEST(ReportStream, WritingWithoutAFileFails) {
-  ReportStream out;
-  out.put("lost");
-  EXPECT_EQ(out.flush().number(), EBADF);
+  // Before the first attach, and after a close has let the file go.
+  StringFile file;
+  for (const bool closed : {false, true}) {
+    ReportStream out;
+    if (closed) {
+      out.attach(file);
+      ASSERT_TRUE(out.close());
+    }
+    out.put("lost");
+    EXPECT_EQ(out.flush().number(), EBADF) << closed;
+  }
+  EXPECT_EQ(file.text(), "");
 }
 
 }  // namespace

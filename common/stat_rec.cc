@@ -1,5 +1,4 @@
 #include "common/stat_rec.h"
-#include "common/ascii.h"
 
 #include <cstring>
 
@@ -30,13 +29,6 @@ void encode_stat_rec(const stat_rec& rec, std::uint8_t* bytes) {
   std::memcpy(bytes + off::reserved, rec.reserved.data(), rec.reserved.size());
   std::memcpy(bytes + off::file_name, rec.file_name.data(), rec.file_name.size());
   std::memcpy(bytes + off::areatag, rec.areatag.data(), rec.areatag.size());
-}
-
-void upper_case_areatag(stat_rec& rec) {
-  for (char& c : rec.areatag) {
-    if (c == '\0') break;
-    c = ascii_upper(c);
-  }
 }
 
 }  // namespace orven

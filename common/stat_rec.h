@@ -103,8 +103,4 @@ inline std::string_view areatag_text(const stat_rec& rec) {
   return field_text(rec.areatag.data(), rec.areatag.size());
 }
 
-// Upper-cases the ASCII letters a to z of the tag in place, up to its NUL
-// (never past the field); every other byte stays as it is.
-void upper_case_areatag(stat_rec& rec);
-
 }  // namespace orven

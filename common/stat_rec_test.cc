@@ -68,17 +68,6 @@ TEST(StatRec, FieldWithoutTerminatorEndsAtItsWidth) {
   decode_stat_rec(bytes.data(), r);
   EXPECT_EQ(file_name_text(r), std::string(FILE_NAME_SIZE, 'x'));
   EXPECT_EQ(areatag_text(r), std::string(AREATAG_SIZE, 'x'));
-  upper_case_areatag(r);
-  EXPECT_EQ(areatag_text(r), std::string(AREATAG_SIZE, 'X'));
-  EXPECT_EQ(file_name_text(r), std::string(FILE_NAME_SIZE, 'x'));
-}
-
-TEST(StatRec, UpperCasingStopsAtTheTerminator) {
-  stat_rec r;
-  std::memcpy(r.areatag.data(), "pdn-\xe4gfd\0abc", 12);
-  upper_case_areatag(r);
-  EXPECT_EQ(areatag_text(r), "PDN-\xe4GFD");
-  EXPECT_EQ(std::memcmp(r.areatag.data() + 9, "abc", 3), 0);
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 #include "analyser/options.h"
 #include "analyser/run_state.h"
-#include "tests/support/test_env.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
 
 using namespace orven;
 
@@ -22,7 +23,9 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-bool fits_16_bits(std::int32_t v) { return v >= INT16_MIN && v <= INT16_MAX; }
+bool fits_16_bits(std::int32_t v) {
+  return v >= INT16_MIN && v <= INT16_MAX;
+}
 
 }  // namespace
 
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  testing::MemoryEnv env;
+  testing::MemEnv env;
   env.files["opt"] = option_file;
   const Profile profile = testing::test_profile(dos ? 16 : 32);
   RunState state(profile);

@@ -10,16 +10,18 @@
 #include <vector>
 
 #include "analyser/driver.h"
-#include "tests/support/test_env.h"
+#include "common/stat_rec.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
 
 using namespace orven;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
-  static const char* const modes[4][2] = {{"/U", nullptr}, {"/A", nullptr}, {"/L", nullptr},
-                                          {"/A", "/L"}};
-  static const char* const area_masks[8] = {"*",     "NODE*", "*LIST", "?DN*",
-                                            "A**",   "*E*S*", "",      "pdn*,*diff"};
+  static const char* const modes[4][2] = {
+      {"/U", nullptr}, {"/A", nullptr}, {"/L", nullptr}, {"/A", "/L"}};
+  static const char* const area_masks[8] = {"*",   "NODE*", "*LIST", "?DN*",
+                                            "A**", "*E*S*", "",      "pdn*,*diff"};
   static const char* const uplink_masks[4] = {"2:*", "*.1", "1:*/0", "2:5020/*,1:*"};
   static const rec_date todays[4] = {{17, 8, 1997}, {29, 2, 2000}, {31, 12, 2099}, {1, 1, 1980}};
 
@@ -37,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if ((data[6] & 0x80) != 0) args.push_back(std::string("/M") + area_masks[data[6] & 7]);
   if ((data[7] & 0x80) != 0) args.push_back(std::string("/N") + uplink_masks[data[7] & 3]);
 
-  testing::MemoryEnv env;
+  testing::MemEnv env;
   const rec_date today = todays[(data[5] >> 1) & 3];
   env.today = {today.day, today.month, today.year};
   env.variables["ORVEN"] = "/data";

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "maint/fault_env.h"
 #include "maint/outcome.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 

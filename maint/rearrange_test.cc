@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "maint/fault_env.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,14 +7,20 @@
 #include <vector>
 
 #include "common/stat_rec.h"
-#include "maint/fault_env.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
 namespace orven {
 namespace {
 
 using testing::FaultEnv;
+using testing::record_bytes;
 using testing::TempDir;
+
+const std::uint8_t* bytes_of(const std::string& record) {
+  return reinterpret_cast<const std::uint8_t*>(record.data());
+}
 
 // Records whose received dates are the given date numbers; each carries
 // its original position in the size field.
@@ -30,14 +36,10 @@ std::unique_ptr<record_store> store_of(Env& env, const std::vector<date_number>&
   auto created = record_store::create(env, request);
   EXPECT_TRUE(created.store);
   for (std::uint32_t i = 0; i < dates.size(); ++i) {
-    stat_rec rec;
     const date_fields d = from_date_number(dates[i]);
-    rec.received = {static_cast<std::uint16_t>(d.day), static_cast<std::uint16_t>(d.month),
-                    static_cast<std::uint16_t>(d.year)};
-    rec.size = i;
-    std::uint8_t bytes[STAT_REC_SIZE];
-    encode_stat_rec(rec, bytes);
-    created.store->put(i, bytes);
+    const rec_date received{static_cast<std::uint16_t>(d.day), static_cast<std::uint16_t>(d.month),
+                            static_cast<std::uint16_t>(d.year)};
+    created.store->put(i, bytes_of(record_bytes({.received = received, .size = i})));
   }
   return std::move(created.store);
 }
@@ -137,23 +139,14 @@ TEST(RecordSort, SortsOnlyTheRangeGiven) {
 }
 
 TEST(RecordSort, CompareReceivedLooksAtTheDateOnly) {
-  stat_rec a;
-  stat_rec b;
-  a.received = {15, 8, 97};
-  b.received = {15, 8, 1997};
-  b.size = 99;
-  std::uint8_t x[STAT_REC_SIZE];
-  std::uint8_t y[STAT_REC_SIZE];
-  encode_stat_rec(a, x);
-  encode_stat_rec(b, y);
-  EXPECT_EQ(compare_received(x, y), 0);
-  b.received = {16, 8, 1997};
-  encode_stat_rec(b, y);
-  EXPECT_EQ(compare_received(x, y), -1);
-  EXPECT_EQ(compare_received(y, x), 1);
-  b.received = {31, 4, 1997};  // invalid: before every valid date
-  encode_stat_rec(b, y);
-  EXPECT_EQ(compare_received(y, x), -1);
+  const std::string x = record_bytes({.received = {15, 8, 97}});
+  std::string y = record_bytes({.received = {15, 8, 1997}, .size = 99, .areatag = "OTHER"});
+  EXPECT_EQ(compare_received(bytes_of(x), bytes_of(y)), 0);
+  y = record_bytes({.received = {16, 8, 1997}, .size = 99});
+  EXPECT_EQ(compare_received(bytes_of(x), bytes_of(y)), -1);
+  EXPECT_EQ(compare_received(bytes_of(y), bytes_of(x)), 1);
+  y = record_bytes({.received = {31, 4, 1997}});  // invalid: before every valid date
+  EXPECT_EQ(compare_received(bytes_of(y), bytes_of(x)), -1);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "maint/fault_env.h"
+#include "tests/support/fault_env.h"
 
 namespace orven {
 namespace {

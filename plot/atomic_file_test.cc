@@ -2,15 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include "plot/plot_test_env.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {
 
-using testing::MemoryFiles;
+using testing::FaultEnv;
+using testing::MemEnv;
+using testing::Op;
 
 // Writes text to target through an AtomicFile; the first failure, or ok.
-Status write_through(MemoryFiles& fs, const std::string& target, const std::string& text) {
+Status write_through(Env& fs, const std::string& target, const std::string& text) {
   AtomicFile file(fs, target);
   if (Status s = file.open(); !s) return s;
   file.stream().put(text);
@@ -19,7 +22,7 @@ Status write_through(MemoryFiles& fs, const std::string& target, const std::stri
 }
 
 TEST(AtomicFile, TargetChangesOnlyAtCommit) {
-  MemoryFiles fs;
+  MemEnv fs;
   fs.files["chart.svg"] = "old";
   {
     AtomicFile file(fs, "chart.svg");
@@ -34,7 +37,7 @@ TEST(AtomicFile, TargetChangesOnlyAtCommit) {
 }
 
 TEST(AtomicFile, TakenTemporaryNamesAreLeftAlone) {
-  MemoryFiles fs;
+  MemEnv fs;
   fs.files["chart.svg.tmp"] = "another run's";
   fs.files["chart.svg.1.tmp"] = "someone's";
   {
@@ -53,24 +56,24 @@ TEST(AtomicFile, TakenTemporaryNamesAreLeftAlone) {
 TEST(AtomicFile, EveryFailureLeavesTheTargetAndNoTemporary) {
   const struct {
     const char* what;
-    void (*arrange)(MemoryFiles&);
+    Op op;
   } cases[] = {
-      {"write", [](MemoryFiles& fs) { fs.fail_write = 1; }},
-      {"sync", [](MemoryFiles& fs) { fs.fail_sync = true; }},
-      {"close", [](MemoryFiles& fs) { fs.fail_close = true; }},
-      {"rename", [](MemoryFiles& fs) { fs.fail_replace = true; }},
+      {"create", Op::open}, {"write", Op::write},    {"sync", Op::sync},
+      {"close", Op::close}, {"rename", Op::replace},
   };
   for (const auto& c : cases) {
-    MemoryFiles fs;
+    MemEnv fs;
     fs.files["chart.svg"] = "old";
-    c.arrange(fs);
-    EXPECT_FALSE(write_through(fs, "chart.svg", "new")) << c.what;
+    FaultEnv failing(fs);
+    failing.fail_nth(c.op, 1);
+    EXPECT_EQ(write_through(failing, "chart.svg", "new").number(), EIO) << c.what;
+    EXPECT_TRUE(failing.injected()) << c.what;
     EXPECT_EQ(fs.files, (std::map<std::string, std::string>{{"chart.svg", "old"}})) << c.what;
   }
 }
 
 TEST(AtomicFile, LeftWithoutCommitRemovesTheTemporary) {
-  MemoryFiles fs;
+  MemEnv fs;
   {
     AtomicFile file(fs, "chart.svg");
     ASSERT_TRUE(file.open());
@@ -81,7 +84,7 @@ TEST(AtomicFile, LeftWithoutCommitRemovesTheTemporary) {
 }
 
 TEST(AtomicFile, DevicesAreWrittenDirectly) {
-  MemoryFiles fs;
+  MemEnv fs;
   fs.directories.insert("/dev");
   fs.files["/dev/stdout"] = "";
   fs.devices.insert("/dev/stdout");
@@ -94,7 +97,7 @@ TEST(AtomicFile, DevicesAreWrittenDirectly) {
 }
 
 TEST(AtomicFile, TargetsThatCannotBeWritten) {
-  MemoryFiles fs;
+  MemEnv fs;
   fs.directories.insert("charts");
   EXPECT_EQ(write_through(fs, "charts", "x").number(), EISDIR);
   EXPECT_EQ(write_through(fs, "missing/chart.svg", "x").number(), ENOENT);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plot/plot_test_env.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {
@@ -35,12 +35,12 @@ TEST(Csv, OneRowPerPeriodAndSeries) {
   chart.series = {{"FILES,WIN", false, 2, 5000000000u}, {"other", true, 1, 7}};
   chart.files = {2, 0, 0, 1};
   chart.bytes = {5000000000u, 0, 0, 7};
-  testing::TextSink sink;
+  testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
   write_csv(out, chart);
   ASSERT_TRUE(out.close());
-  EXPECT_EQ(sink.text,
+  EXPECT_EQ(sink.text(),
             "period_start,period_end,group,files,bytes\r\n"
             "1997-08-01,1997-08-07,\"FILES,WIN\",2,5000000000\r\n"
             "1997-08-01,1997-08-07,other,0,0\r\n"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/day_calendar.h"
-#include "plot/plot_test_env.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {
@@ -46,12 +46,12 @@ ChartData chart_of(std::size_t periods, const std::vector<Series>& series,
 }
 
 std::string svg_of(const ChartData& chart, GroupBy group_by = GroupBy::area) {
-  testing::TextSink sink;
+  testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
   write_svg(out, chart, {group_by, 7});
   EXPECT_TRUE(out.close());
-  return sink.text;
+  return sink.text();
 }
 
 // Self-contained, one root, a viewBox of the declared size, plain ASCII.

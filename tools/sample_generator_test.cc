@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/day_calendar.h"
+#include "common/field_words.h"
 
 namespace orven::gen {
 namespace {
@@ -40,7 +41,7 @@ TEST(SampleGenerator, SameSeedSameFileAndTheShapeAsked) {
   for (std::size_t k = 0; k < bytes.size(); k += STAT_REC_SIZE) {
     stat_rec rec;
     decode_stat_rec(bytes.data() + k, rec);
-    upper_case_areatag(rec);
+    upper_case_tag(rec);
     areas.emplace(areatag_text(rec));
     uplinks.insert((std::uint64_t{rec.uplink.zone} << 48) | (std::uint64_t{rec.uplink.net} << 32) |
                    (std::uint64_t{rec.uplink.node} << 16) | rec.uplink.point);
@@ -58,7 +59,7 @@ TEST(SampleGenerator, SameSeedSameFileAndTheShapeAsked) {
   EXPECT_LE(areas.size(), 300u);
   EXPECT_LE(uplinks.size(), 30u);
   EXPECT_TRUE(has_point);
-  EXPECT_GT(backwards, 0u);  // a few records out of order ...
+  EXPECT_GT(backwards, 0u);        // a few records out of order ...
   EXPECT_LT(backwards, 2 * 200u);  // ... but only a few
 }
 

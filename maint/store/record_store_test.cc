@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "common/stat_rec.h"
-#include "maint/fault_env.h"
 #include "maint/store/block_shape.h"
 #include "maint/store/swap_file_store.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace orven {
@@ -175,20 +174,29 @@ TEST(RecordStore, SwapFileKeepsTheMostRecentlyUsedPage) {
   TempDir dir;
   // Pages of 400 records (two per 800); room for two buffers of 32800 bytes.
   // The page limit is half the cache, so 400 records fit and 401 do not.
-  StoreRequest request = one_row(1600, 2 * (32800 + 10) + 5, dir.file("swap"));
+  constexpr std::uint32_t PER_PAGE = 400;
+  StoreRequest request = one_row(4 * PER_PAGE, 2 * (32800 + 10) + 5, dir.file("swap"));
   request.kind_order = {StoreKind::swap_file, StoreKind::memory, StoreKind::memory,
                         StoreKind::memory};
   auto created = record_store::create(env, request);
   ASSERT_TRUE(created.store) << created.reason;
-  auto& store = static_cast<swap_file_store&>(*created.store);
-  ASSERT_EQ(store.buffer_count(), 2u);
-  const std::uint32_t per_page = static_cast<std::uint32_t>(1600 / store.page_count());
+  record_store& store = *created.store;
+  ASSERT_EQ(store.kind(), StoreKind::swap_file);
+  // Every page written once; a page is read back only when it is not cached.
+  fill_and_check(store, 4 * PER_PAGE);
   std::vector<std::uint8_t> e(RECORD);
-  for (std::uint32_t page : {0u, 1u, 0u, 2u}) store.get(page * per_page, e.data());
-  std::vector<std::uint64_t> held;
-  for (std::size_t b = 0; b < store.buffer_count(); ++b) held.push_back(*store.page_in_buffer(b));
-  std::sort(held.begin(), held.end());
-  EXPECT_EQ(held, (std::vector<std::uint64_t>{0, 2}));
+  const auto reads_of = [&](std::uint32_t page) {
+    const int before = env.calls(Op::paged_read);
+    store.get(page * PER_PAGE, e.data());
+    return env.calls(Op::paged_read) - before;
+  };
+  EXPECT_EQ(reads_of(0), 1);
+  EXPECT_EQ(reads_of(1), 1);
+  EXPECT_EQ(reads_of(0), 0);
+  EXPECT_EQ(reads_of(2), 1) << "takes the buffer of page 1, used longest ago";
+  EXPECT_EQ(reads_of(0), 0);
+  EXPECT_EQ(reads_of(2), 0);
+  EXPECT_EQ(reads_of(1), 1);
 }
 
 TEST(RecordStore, SwapFileFailuresAreRecordedAsLastError) {
@@ -254,14 +262,16 @@ TEST(RecordStore, SwapFileWithoutDeletionStaysWithEveryPage) {
   request.options = 0;
   auto created = record_store::create(env, request);
   ASSERT_TRUE(created.store);
-  auto& store = static_cast<swap_file_store&>(*created.store);
-  const std::uint64_t pages = store.page_count();
+  record_store& store = *created.store;
   for (std::uint32_t i = 0; i < 5000; ++i) store.put(i, element(i).data());
   store.dispose();
   EXPECT_EQ(store.last_error(), 0);
   const std::string image = testing::read_file(dir.file("swap"));
-  ASSERT_GE(image.size(), 32 + pages * 8);
+  ASSERT_GE(image.size(), 32u);
   EXPECT_EQ(image.substr(0, 6), "LARRAY");
+  const std::uint32_t pages = load_u32(reinterpret_cast<const std::uint8_t*>(image.data()) + 26);
+  EXPECT_GT(pages, 1u);
+  ASSERT_GE(image.size(), 32 + pages * 8);
   // Every page has a position now: none was left in the cache only.
   for (std::uint64_t k = 0; k < pages; ++k) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(image.data()) + 32 + k * 8;

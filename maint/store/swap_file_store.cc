@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "common/stat_rec.h"
 
@@ -150,11 +151,6 @@ Status swap_file_store::write_header() {
   store_u32(p + 26, static_cast<std::uint32_t>(pages));
   for (std::size_t k = 0; k < pages; ++k) store_u64(p + HEADER_BYTES + k * 8, positions_[k]);
   return file_->write_at(0, p, bytes);
-}
-
-std::optional<std::uint64_t> swap_file_store::page_in_buffer(std::size_t buffer) const {
-  if (buffer >= buffer_count_ || !buffers_[buffer].in_use) return std::nullopt;
-  return buffers_[buffer].page;
 }
 
 swap_file_store::PageBuffer& swap_file_store::buffer_for(std::uint32_t row, std::uint32_t column,

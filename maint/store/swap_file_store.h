@@ -13,7 +13,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "maint/store/block_shape.h"
@@ -38,11 +37,6 @@ class swap_file_store final : public record_store {
   ~swap_file_store() override { dispose(); }
 
   StoreKind kind() const override { return StoreKind::swap_file; }
-
-  std::size_t buffer_count() const { return buffer_count_; }
-  std::uint64_t page_count() const { return shape_.block_count(); }
-  // The page a buffer holds, or nothing (for tests of the cache).
-  std::optional<std::uint64_t> page_in_buffer(std::size_t buffer) const;
 
  private:
   static constexpr std::uint64_t HEADER_BYTES = 32;

@@ -33,27 +33,8 @@ RunResult run_analyser(const std::string& dir, const std::vector<std::string>& a
 }
 
 std::string usage_text() {
-  return "Usage : OrvenStt [Switches] [@inifile]\n"
-         "\n"
-         "Switches:\n"
-         "  /U - unsorted statistics,\n"
-         "  /A - sorted by areatag,\n"
-         "  /L - sorted by uplink,\n"
-         "  /D<nn> - look for fileechoes with no traffic.\n"
-         "Additional switches:\n"
-         "  /O<filename> - write statistics to file,\n"
-         "  /P<nn>   - time period\n"
-         "  /M<mask> - areatag mask,\n"
-         "  /N<mask> - uplink address mask,\n"
-         "  /S[A|T|C|N][R] - sorted by:\n"
-         "        A - by areatag,\n"
-         "        T - by traffic,\n"
-         "        C - by file count,\n"
-         "        N - by uplink address,\n"
-         "        R - inverse sort order;\n"
-         "  /T<nn> - total statistics mode, nn - period,\n"
-         "           must be used with /A or /L,\n"
-         "  /B     - brief statistics, must be used with /T\n";
+  // One text for every build: each names the program OrvenStt.
+  return read_file(std::string(ORVEN_GOLDEN_DIR) + "/usage.txt");
 }
 
 std::string long_path(const std::string& base, std::size_t length, const std::string& name) {

@@ -35,8 +35,8 @@ inline std::string report_of(const RunResult& r) {
   return without_carriage_returns(r.out);
 }
 
-// The banner line and the usage text, as the analyser writes them to
-// standard error.
+// The usage text that the analyser writes to standard error after its
+// banner line (golden/usage.txt).
 std::string usage_text();
 
 // A relative path of exactly length characters that ends in name, its

@@ -11,14 +11,6 @@
 namespace orven::testing {
 namespace {
 
-const std::string USAGE =
-    "Switches : -T test, -R rearrange.\n"
-    "           -K - throw records with invalid dates,\n"
-    "           -Sdd.mm.yyyy - dates before dd.mm.yyyy are considered invalid.\n"
-    "           -P<mask1>[,mask2]..[,maskN] - remove areas that match masks\n"
-    "           -C - cut a damaged last record (saved in ORVEN.CUT first)\n"
-    "\n";
-
 std::string file_of(const std::vector<rec_date>& dates) {
   StatFile file;
   for (const rec_date& d : dates) file.add({.received = d});
@@ -47,7 +39,7 @@ TEST(ToolCommandLine, RefusalsPrintTheUsageAndChangeNothing) {
   for (const auto& args : refused) {
     const RunResult r = run_tool(dir.path(), args, on_day(AUGUST_15_1997));
     EXPECT_EQ(r.status, 99) << ::testing::PrintToString(args);
-    EXPECT_EQ(out_of(r), USAGE) << ::testing::PrintToString(args);
+    EXPECT_EQ(out_of(r), usage_text()) << ::testing::PrintToString(args);
   }
   EXPECT_EQ(read_file(dir.file("ORVEN.STA")), bytes);
   EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));

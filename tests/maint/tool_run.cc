@@ -1,5 +1,7 @@
 #include "tests/maint/tool_run.h"
 
+#include "tests/support/temp_dir.h"
+
 namespace orven::testing {
 
 RunResult run_tool(const std::string& cwd, const std::vector<std::string>& args,
@@ -10,6 +12,10 @@ RunResult run_tool(const std::string& cwd, const std::vector<std::string>& args,
   const std::vector<std::string> runner = runner_prefix();
   options.prefix.insert(options.prefix.end(), runner.begin(), runner.end());
   return run_program(program_from_env("ORVEN_TEST_TOOL"), options);
+}
+
+std::string usage_text() {
+  return read_file(std::string(ORVEN_MAINT_GOLDEN_DIR) + "/usage.txt");
 }
 
 bool runs_natively() {

@@ -42,6 +42,9 @@ inline RunOptions on_day_without_stdout(const char* today) {
   return options;
 }
 
+// The usage text that the tool writes to standard output (golden/usage.txt).
+std::string usage_text();
+
 // The line the tool prints for a result code.
 std::string result_line(int code);
 

@@ -23,20 +23,7 @@ RunResult run_reference_analyser(const std::string& dir, const std::vector<std::
 }
 
 std::string plot_usage_text() {
-  return "Usage : orvenplt [Switches]\n"
-         "\n"
-         "Draws the traffic in ORVEN.STA per period as an SVG chart.\n"
-         "Switches:\n"
-         "  /A       - one series per areatag (default),\n"
-         "  /L       - one series per uplink,\n"
-         "  /T<nn>   - periods of nn days, 1 to 32767 (default 30),\n"
-         "  /P<nn>   - time period: the last nn days,\n"
-         "  /M<mask> - areatag mask,\n"
-         "  /N<mask> - uplink address mask,\n"
-         "  /K<n>    - keep the n busiest series, 1 to 9 (default 8),\n"
-         "             fold the rest into \"other\",\n"
-         "  /O<file> - write the chart to file (default orven.svg),\n"
-         "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd.\n";
+  return plot_golden("usage.txt");
 }
 
 std::string plot_golden(const std::string& name) {

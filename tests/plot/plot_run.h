@@ -17,7 +17,7 @@ RunResult run_plot(const std::string& dir, const std::vector<std::string>& args,
                    RunOptions options = {});
 RunResult run_reference_analyser(const std::string& dir, const std::vector<std::string>& args);
 
-// The usage text as orvenplt writes it to standard error.
+// The usage text as orvenplt writes it to standard error (golden/usage.txt).
 std::string plot_usage_text();
 
 // tests/plot/golden/<name>, and the bundled sample's directory.
