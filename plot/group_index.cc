@@ -20,19 +20,14 @@ std::uint64_t uplink_key(node_addr addr) {
 
 }  // namespace
 
-void GroupIndex::reserve_one() {
+void GroupIndex::make_room() {
   if (names_.size() == names_.capacity()) names_.reserve(2 * names_.size() + 16);
   if (counts_.size() == counts_.capacity()) counts_.reserve(2 * counts_.size() + 16);
 }
 
-GroupIndex::Found GroupIndex::area(const stat_rec& rec, std::size_t tag_length) {
-  reserve_one();
-  const group_id id = areas_.add(rec, Keep::nothing, tag_length);
-  if (id == names_.size()) {
-    names_.emplace_back(rec.areatag.data(), tag_length);
-    counts_.emplace_back();
-  }
-  return {id, counts_[id]};
+void GroupIndex::add_area_name(const stat_rec& rec, std::size_t tag_length) {
+  names_.emplace_back(rec.areatag.data(), tag_length);
+  counts_.emplace_back();
 }
 
 GroupIndex::Found GroupIndex::uplink(node_addr addr) {

@@ -35,7 +35,14 @@ class GroupIndex {
   // The group of rec's (upper-cased) tag of tag_length bytes; a new one at
   // its first appearance. Throws std::bad_alloc when memory runs out (the
   // run ends then: the index is not used again).
-  Found area(const stat_rec& rec, std::size_t tag_length);
+  Found area(const stat_rec& rec, std::size_t tag_length) {
+    reserve_one();
+    const group_id id = areas_.add(rec, Keep::nothing, tag_length);
+    if (id == names_.size()) [[unlikely]] {
+      add_area_name(rec, tag_length);
+    }
+    return {id, counts_[id]};
+  }
   Found uplink(node_addr addr);
   // The counts of the group numbered id.
   Counts& counts(group_id id) { return counts_[id]; }
@@ -51,8 +58,15 @@ class GroupIndex {
     std::uint64_t key = 0;  // the address, packed
     group_id id_plus_one = 0;  // 0: empty
   };
-  // Room for one more group, so that making it cannot fail half-way.
-  void reserve_one();
+  // Room for one more group, so that making it cannot fail half-way. Every
+  // area lookup asks: the check stays inline, the growth out of the way.
+  void reserve_one() {
+    if (names_.size() == names_.capacity() || counts_.size() == counts_.capacity()) {
+      make_room();
+    }
+  }
+  [[gnu::noinline]] void make_room();
+  [[gnu::noinline]] void add_area_name(const stat_rec& rec, std::size_t tag_length);
   void grow();
 
   AreaTable areas_;          // area groups: entry k is group k

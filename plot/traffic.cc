@@ -20,8 +20,8 @@ void TrafficAccumulator::add(stat_rec& rec) {
       !matches_any(settings_.uplink_masks, format_addr(rec.uplink))) {
     return;
   }
-  // upper_case_areatag and areatag_text a word at a time, as the analyser
-  // does them for every record.
+  // The tag upper-cased and measured a word at a time, as the analyser does
+  // it for every record.
   const std::string_view tag(rec.areatag.data(), upper_case_tag(rec));
   if (settings_.area_masks.mask_count != 0 && !matches_any(settings_.area_masks, tag)) return;
   if (!period_.not_before_start(day)) return;
@@ -31,17 +31,19 @@ void TrafficAccumulator::add(stat_rec& rec) {
         rec.size);
 }
 
-void TrafficAccumulator::count(GroupIndex::Found group, std::uint32_t size) {
-  if (group.counts.files == 0) touched_.push_back(group.id);
-  ++group.counts.files;
-  group.counts.bytes += size;
-}
-
 void TrafficAccumulator::close_period() {
   traffic_.periods.push_back({period_.start, period_.end});
   // Cells in group order, so that the result does not depend on the order
-  // in which the period met its groups.
-  std::sort(touched_.begin(), touched_.end());
+  // in which the period met its groups: where most groups had traffic, a
+  // walk over all of them in order is cheaper than sorting their numbers.
+  if (touched_.size() * 8 >= groups_.size()) {
+    touched_.clear();
+    for (group_id group = 0; group < groups_.size(); ++group) {
+      if (groups_.counts(group).files != 0) touched_.push_back(group);
+    }
+  } else {
+    std::sort(touched_.begin(), touched_.end());
+  }
   if (traffic_.group_files.size() < groups_.size()) {
     traffic_.group_files.resize(groups_.size());
     traffic_.group_bytes.resize(groups_.size());

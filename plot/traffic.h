@@ -58,7 +58,11 @@ class TrafficAccumulator {
 
  private:
   void close_period();
-  void count(GroupIndex::Found group, std::uint32_t size);
+  void count(GroupIndex::Found group, std::uint32_t size) {
+    if (group.counts.files == 0) touched_.push_back(group.id);
+    ++group.counts.files;
+    group.counts.bytes += size;
+  }
 
   const PlotSettings settings_;
   PeriodEngine period_;
