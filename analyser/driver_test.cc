@@ -6,28 +6,25 @@
 #include <new>
 #include <stdexcept>
 
-#include "tests/support/test_env.h"
 #include "common/exception_name.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/fault_env.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
 
-using testing::make_record;
-using testing::MemoryEnv;
+using testing::FaultEnv;
+using testing::MemEnv;
+using testing::Op;
 using testing::StringFile;
 
-std::string record_bytes(const stat_rec& rec) {
-  std::string bytes(STAT_REC_SIZE, '\0');
-  encode_stat_rec(rec, reinterpret_cast<std::uint8_t*>(bytes.data()));
-  return bytes;
-}
-
+// n records of 1000 bytes from 2:5020/960 in AREA, received 1 August 1997.
 std::string records(int n) {
-  std::string bytes;
-  for (int k = 0; k < n; ++k) {
-    bytes += record_bytes(make_record({2, 5020, 960, 0}, {1, 8, 1997}, 1000, "F.ZIP", "AREA"));
-  }
-  return bytes;
+  testing::StatFile file;
+  for (int k = 0; k < n; ++k) file.add({.received = {1, 8, 1997}, .file_name = "F.ZIP"});
+  return file.bytes();
 }
 
 const std::string HEADING = "    Orven statistics:\n\n";
@@ -43,7 +40,7 @@ class Driver : public ::testing::Test {
   int run(std::vector<std::string> args, const Profile& profile = testing::test_profile()) {
     return run_analyser(env_, profile, args, "OrvenStt");
   }
-  MemoryEnv env_;
+  MemEnv env_;
 };
 
 TEST_F(Driver, NoArgumentsGiveTheUsageText) {
@@ -78,7 +75,7 @@ TEST_F(Driver, UnsortedListingOfWholeRecordsOnly) {
 
 TEST_F(Driver, ReadErrorEndsWith99AndTheSystemText) {
   env_.files["ORVEN.STA"] = records(5000);  // more than one block
-  env_.stat_read_fails_at = 2;
+  env_.fail_read = 2;
   EXPECT_EQ(run({"/U"}), 99);
   EXPECT_EQ(env_.err.text(), "banner\n" + Status::error(EIO).text() + "\n");
   // What was listed before the failure is not held back.
@@ -96,22 +93,21 @@ TEST_F(Driver, FailedReportWriteEndsWith99AndAMessage) {
 
 TEST_F(Driver, FailedCloseOfTheReportFileEndsWith99) {
   env_.files["ORVEN.STA"] = records(1);
-  StringFile report;
-  report.fail_close();
-  env_.report = &report;
-  EXPECT_EQ(run({"/A", "/Oreport.txt"}), 99);
-  EXPECT_NE(env_.err.text().find("Fatal : cannot write report: "), std::string::npos);
-  EXPECT_EQ(report.closes(), 1);
+  FaultEnv env(env_);
+  env.fail_nth(Op::close, 1);
+  EXPECT_EQ(run_analyser(env, testing::test_profile(), {"/A", "/Oreport.txt"}, "OrvenStt"), 99);
+  EXPECT_EQ(env.error_text(),
+            "banner\nFatal : cannot write report: " + Status::error(EIO).text() + "\n");
+  EXPECT_EQ(env.calls(Op::close), 1);
 }
 
 TEST_F(Driver, ReportFileGetsTheReport) {
   env_.files["ORVEN.STA"] = records(1);
-  StringFile report;
-  env_.report = &report;
-  EXPECT_EQ(run({"/U", "/Oreport.txt"}), 0);
-  EXPECT_EQ(report.text(), HEADING + UNSORTED_HEADER + LINE);
-  EXPECT_EQ(report.closes(), 1);
-  EXPECT_EQ(env_.out.text(), "");
+  FaultEnv env(env_);  // counts the closes
+  EXPECT_EQ(run_analyser(env, testing::test_profile(), {"/U", "/Oreport.txt"}, "OrvenStt"), 0);
+  EXPECT_EQ(env_.files["report.txt"], HEADING + UNSORTED_HEADER + LINE);
+  EXPECT_EQ(env.calls(Op::close), 1);
+  EXPECT_EQ(env.console_text(), "");
 }
 
 TEST_F(Driver, ReportNamesThatCannotBeUsedGoToStandardOutput) {
@@ -125,15 +121,19 @@ TEST_F(Driver, ReportNamesThatCannotBeUsedGoToStandardOutput) {
       {std::string(79, 'r'), true},
       {std::string(80, 'r'), false},  // longer than the DOS build's paths
   };
+  const std::string report = HEADING + UNSORTED_HEADER + LINE;
   for (const auto& c : cases) {
-    MemoryEnv env;
+    MemEnv env;
     env.files["ORVEN.STA"] = records(1);
     env.files["other.txt"] = "old";
-    StringFile report;
-    env.report = &report;
     EXPECT_EQ(run_analyser(env, dos, {"/U", "/O" + c.name}, "OrvenStt"), 0) << c.name;
-    EXPECT_EQ(report.text().empty(), !c.to_file) << c.name;
-    EXPECT_EQ(env.out.text().empty(), c.to_file) << c.name;
+    EXPECT_EQ(env.out.text(), c.to_file ? "" : report) << c.name;
+    if (c.to_file) {
+      EXPECT_EQ(env.files[c.name], report) << c.name;
+    } else {
+      EXPECT_EQ(env.files.size(), 2u) << c.name << ": no file made";
+      EXPECT_EQ(env.files["ORVEN.STA"], records(1)) << c.name;
+    }
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include "analyser/run_state.h"
 #include "common/field_words.h"
-#include "tests/support/test_env.h"
+#include "tests/support/analyser_profile.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
@@ -21,7 +23,7 @@ class Selection : public ::testing::Test {
 
   void feed(rec_date received, std::string_view tag = "AREA",
             node_addr uplink = {2, 5020, 960, 0}) {
-    stat_rec rec = make_record(uplink, received, 1000, "FILE.ZIP", tag);
+    stat_rec rec = make_record({.uplink = uplink, .received = received, .areatag = tag});
     process_record(state_, rec);
   }
   std::string output() {
@@ -148,8 +150,11 @@ TEST_F(Selection, BothGroupingsCountEveryRecordOnce) {
 }
 
 TEST_F(Selection, UnsortedLineShowsTheUpperCasedTrimmedTag) {
-  stat_rec rec =
-      make_record({2, 5020, 960, 1}, {7, 8, 1997}, 1234567, "NODELIST.ZIP", "Files.Win \t");
+  stat_rec rec = make_record({.uplink = {2, 5020, 960, 1},
+                              .received = {7, 8, 1997},
+                              .size = 1234567,
+                              .file_name = "NODELIST.ZIP",
+                              .areatag = "Files.Win \t"});
   process_record(state_, rec);
   EXPECT_EQ(areatag_text(rec), "FILES.WIN \t") << "upper-cased in place";
   EXPECT_EQ(output(),
@@ -157,8 +162,11 @@ TEST_F(Selection, UnsortedLineShowsTheUpperCasedTrimmedTag) {
 }
 
 TEST_F(Selection, UnsortedLineWidensForLongFields) {
-  stat_rec rec = make_record({65535, 65535, 65535, 65535}, {1, 1, 2000}, 4294967295u,
-                             "ABCDEFGHIJKLMNOPQRS", "T");
+  stat_rec rec = make_record({.uplink = {65535, 65535, 65535, 65535},
+                              .received = {1, 1, 2000},
+                              .size = 4294967295u,
+                              .file_name = "ABCDEFGHIJKLMNOPQRS",
+                              .areatag = "T"});
   print_unsorted_line(state_, rec, areatag_length(rec));
   EXPECT_EQ(output(),
             "01/01/2000  65535:65535/65535.65535  ABCDEFGHIJKLMNOPQRS   4,294,967,295  T\n");

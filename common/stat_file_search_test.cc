@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "tests/support/test_env.h"
+#include "tests/support/mem_env.h"
 
 namespace orven {
 namespace {
@@ -41,7 +41,7 @@ TEST(StatFileCandidates, PathsLongerThanTheBoundAreLeftOutNotCut) {
 }
 
 TEST(FindStatFile, FirstCandidateThatExists) {
-  testing::MemoryEnv env;
+  testing::MemEnv env;
   const std::string sep(1, path_separator());
   env.program = sep + "bin" + sep + "OrvenStt";
   env.variables["ORVEN"] = sep + "data";
@@ -70,7 +70,7 @@ class IdentifiedFile final : public ReadableFile {
 };
 
 TEST(NamesStatFile, SameIdentityOrInDoubtIsTheFile) {
-  testing::MemoryEnv env;
+  testing::MemEnv env;
   env.files["ORVEN.STA"] = "";
   env.files["other.txt"] = "";
   IdentifiedFile stat_file(env.stat("ORVEN.STA")->identity);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "maint/fault_env.h"
+#include "tests/support/fault_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace orven {

@@ -5,39 +5,29 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
-#include "common/stat_rec.h"
 #include "plot/options.h"
-#include "plot/plot_test_env.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
 
-using testing::MemoryFiles;
-
-std::string record(rec_date received, const char* tag, std::uint32_t size) {
-  stat_rec rec;
-  rec.uplink = {2, 5020, 960, 0};
-  rec.received = received;
-  rec.size = size;
-  std::memcpy(rec.areatag.data(), tag, std::strlen(tag));
-  std::string bytes(STAT_REC_SIZE, '\0');
-  encode_stat_rec(rec, reinterpret_cast<std::uint8_t*>(bytes.data()));
-  return bytes;
-}
+using testing::MemEnv;
 
 // Two records in two periods of /T7, in ORVEN.STA of the current directory.
-MemoryFiles two_weeks() {
-  MemoryFiles fs;
-  fs.files["ORVEN.STA"] = record({1, 8, 1997}, "FILES", 1000) + record({9, 8, 1997}, "NEWS", 5);
+MemEnv two_weeks() {
+  MemEnv fs;
+  fs.files["ORVEN.STA"] = testing::StatFile()
+                              .add({.received = {1, 8, 1997}, .size = 1000, .areatag = "FILES"})
+                              .add({.received = {9, 8, 1997}, .size = 5, .areatag = "NEWS"})
+                              .bytes();
   return fs;
 }
 
 TEST(PlotDriver, WritesTheChartAndTheTable) {
-  MemoryFiles fs = two_weeks();
+  MemEnv fs = two_weeks();
   EXPECT_EQ(run_plot(fs, {"/T7", "/Ctable.csv"}, "orvenplt"), PLOT_COMPLETE);
-  EXPECT_EQ(fs.err, "");
+  EXPECT_EQ(fs.err.text(), "");
   EXPECT_EQ(fs.files.size(), 3u);
   EXPECT_EQ(fs.files["orven.svg"].rfind("<?xml", 0), 0u);
   EXPECT_EQ(fs.files["table.csv"],
@@ -52,13 +42,13 @@ TEST(PlotDriver, AFailedWriteChangesNoOutput) {
   // The chart is written out first (write 1), then the table (write 2):
   // a failure of either leaves both targets as they were.
   for (const int failing : {1, 2}) {
-    MemoryFiles fs = two_weeks();
+    MemEnv fs = two_weeks();
     fs.files["orven.svg"] = "old chart";
     fs.files["table.csv"] = "old table";
     fs.fail_write = failing;
     EXPECT_EQ(run_plot(fs, {"/T7", "/Ctable.csv"}, "orvenplt"), PLOT_FAILED);
     const std::string failed = failing == 1 ? "orven.svg" : "table.csv";
-    EXPECT_EQ(fs.err,
+    EXPECT_EQ(fs.err.text(),
               "Fatal : cannot write " + failed + ": " + Status::error(ENOSPC).text() + "\n");
     EXPECT_EQ(fs.files.size(), 3u) << "no temporary left";
     EXPECT_EQ(fs.files["orven.svg"], "old chart");
@@ -70,36 +60,36 @@ TEST(PlotDriver, Failures) {
   const struct {
     const char* what;
     std::vector<std::string> args;
-    void (*arrange)(MemoryFiles&);
+    void (*arrange)(MemEnv&);
     std::string err;
   } cases[] = {
       {"no statistics file",
        {"/A"},
-       [](MemoryFiles& fs) { fs.files.clear(); },
+       [](MemEnv& fs) { fs.files.clear(); },
        "Fatal : cannot find ORVEN.STA\n"},
       {"read error",
        {"/A"},
-       [](MemoryFiles& fs) { fs.fail_read = 1; },
+       [](MemEnv& fs) { fs.fail_read = 1; },
        Status::error(EIO).text() + "\n"},
       {"the chart over the statistics file",
        {"/OORVEN.STA"},
-       [](MemoryFiles&) {},
+       [](MemEnv&) {},
        "Fatal : ORVEN.STA is the statistics file\n"},
       {"the table over the statistics file",
        {"/CORVEN.STA"},
-       [](MemoryFiles&) {},
+       [](MemEnv&) {},
        "Fatal : ORVEN.STA is the statistics file\n"},
       {"the chart and the table one file",
        {"/Corven.svg"},
-       [](MemoryFiles&) {},
+       [](MemEnv&) {},
        "Fatal : the chart and the table would be one file: orven.svg\n"},
   };
   for (const auto& c : cases) {
-    MemoryFiles fs = two_weeks();
+    MemEnv fs = two_weeks();
     const std::string data = fs.files["ORVEN.STA"];
     c.arrange(fs);
     EXPECT_EQ(run_plot(fs, c.args, "orvenplt"), PLOT_FAILED) << c.what;
-    EXPECT_EQ(fs.err, c.err) << c.what;
+    EXPECT_EQ(fs.err.text(), c.err) << c.what;
     EXPECT_EQ(fs.files.count("orven.svg"), 0u) << c.what;
     if (fs.files.count("ORVEN.STA") != 0) {
       EXPECT_EQ(fs.files["ORVEN.STA"], data) << c.what;
@@ -110,9 +100,9 @@ TEST(PlotDriver, Failures) {
 TEST(PlotDriver, UsageOnNoArgumentsAndInvalidSwitches) {
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"/A", "/X"}, {"chart.svg"}}) {
-    MemoryFiles fs = two_weeks();
+    MemEnv fs = two_weeks();
     EXPECT_EQ(run_plot(fs, args, "orvenplt"), PLOT_FAILED);
-    EXPECT_EQ(fs.err, plot_usage());
+    EXPECT_EQ(fs.err.text(), plot_usage());
     EXPECT_EQ(fs.files.size(), 1u);
   }
 }

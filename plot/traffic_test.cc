@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sstream>
+
+#include "tests/support/records.h"
 
 namespace orven {
 namespace {
@@ -23,11 +24,8 @@ struct Rec {
 std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
   TrafficAccumulator accumulator(settings, TODAY);
   for (const Rec& r : recs) {
-    stat_rec rec;
-    rec.received = r.received;
-    rec.size = r.size;
-    rec.uplink = r.uplink;
-    std::memcpy(rec.areatag.data(), r.tag, std::strlen(r.tag));
+    stat_rec rec = testing::make_record(
+        {.uplink = r.uplink, .received = r.received, .size = r.size, .areatag = r.tag});
     accumulator.add(rec);
   }
   const Traffic t = accumulator.finish();
@@ -112,10 +110,9 @@ TEST(Traffic, UplinksAndEmptyInput) {
 TEST(Traffic, GroupTotalsOverTheWholeRange) {
   TrafficAccumulator accumulator(days(1), TODAY);
   for (int day = 1; day <= 4; ++day) {
-    stat_rec rec;
-    rec.received = {static_cast<std::uint16_t>(day), 8, 1997};
-    rec.size = 4000000000u;  // sums pass 32 bits
-    std::memcpy(rec.areatag.data(), day % 2 ? "odd" : "EVEN", 4);
+    stat_rec rec = testing::make_record({.received = {static_cast<std::uint16_t>(day), 8, 1997},
+                                         .size = 4000000000u,  // sums pass 32 bits
+                                         .areatag = day % 2 ? "odd" : "EVEN"});
     accumulator.add(rec);
   }
   const Traffic t = accumulator.finish();
