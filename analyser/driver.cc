@@ -143,7 +143,7 @@ int run(Env& env, const Profile& profile, const std::vector<std::string>& args, 
 
   open_report(env, state, *stat_file);
   state.out_stream.put("    Orven statistics:\n\n");
-  if (state.settings.report_mode == 0 && state.settings.total_days == 0) {
+  if (state.settings.report_mode == ReportMode::unsorted && state.settings.total_days == 0) {
     print_unsorted_header(state);
   }
 

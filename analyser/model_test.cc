@@ -393,15 +393,15 @@ std::string analyser_output(const Case& c, rec_date today) {
   testing::StringFile out;
   state.out_stream.attach(out);
   Settings& s = state.settings;
-  s.report_mode = c.settings.report_mode;
-  s.sort_key = c.settings.sort_key;
+  s.report_mode = static_cast<ReportMode>(c.settings.report_mode);
+  s.sort_key = static_cast<SortKey>(c.settings.sort_key);
   s.sort_reverse = c.settings.sort_reverse;
   s.total_days = c.settings.total_days;
   s.brief = c.settings.brief;
   s.idle_days = c.settings.idle_days;
   for (const std::string& m : c.settings.area_masks) add_mask(state.area_masks, m);
   for (const std::string& m : c.settings.uplink_masks) add_mask(state.uplink_masks, m);
-  state.period_start = c.period_start;
+  state.period.start = c.period_start;
   for (const ModelFile& f : c.files) {
     stat_rec rec = testing::make_record({.uplink = f.uplink,
                                          .received = f.received,

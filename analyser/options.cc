@@ -22,22 +22,22 @@ void parse_sort(Settings& settings, std::string_view value) {
   if (!value.empty()) {
     switch (ascii_upper(value[0])) {
       case 'A':
-        settings.sort_key = 1;
+        settings.sort_key = SortKey::area_tag;
         break;
       case 'T':
-        settings.sort_key = 2;
+        settings.sort_key = SortKey::traffic;
         break;
       case 'C':
-        settings.sort_key = 3;
+        settings.sort_key = SortKey::file_count;
         break;
       case 'N':
-        settings.sort_key = 4;
+        settings.sort_key = SortKey::uplink;
         break;
       default:
         break;  // any other letter leaves the key as it was
     }
   }
-  if (settings.sort_key != 0 && value.size() >= 2 && ascii_upper(value[1]) == 'R') {
+  if (settings.sort_key != SortKey::none && value.size() >= 2 && ascii_upper(value[1]) == 'R') {
     settings.sort_reverse = 1;
   }
 }
@@ -86,15 +86,15 @@ bool parse_switch(RunState& state, std::string_view text) {
   bool has_digits = false;
   switch (ascii_upper(text[0])) {
     case 'U':
-      s.report_mode = 0;
+      s.report_mode = ReportMode::unsorted;
       return true;
     case 'A':
-      if (s.report_mode == 0) s.report_mode = 1;
-      if (s.report_mode == 2) s.report_mode = 3;
+      if (s.report_mode == ReportMode::unsorted) s.report_mode = ReportMode::by_area;
+      if (s.report_mode == ReportMode::by_uplink) s.report_mode = ReportMode::by_area_and_uplink;
       return true;
     case 'L':
-      if (s.report_mode == 0) s.report_mode = 2;
-      if (s.report_mode == 1) s.report_mode = 3;
+      if (s.report_mode == ReportMode::unsorted) s.report_mode = ReportMode::by_uplink;
+      if (s.report_mode == ReportMode::by_area) s.report_mode = ReportMode::by_area_and_uplink;
       return true;
     case 'D':
       s.idle_days = setting_number(state, value, has_digits);
@@ -109,7 +109,7 @@ bool parse_switch(RunState& state, std::string_view text) {
     case 'P':
       s.period_days = setting_number(state, value, has_digits);
       // The calendar takes the low 16 bits of the count.
-      state.period_start = date_minus_days(state.today, static_cast<std::uint16_t>(s.period_days));
+      state.period.start = date_minus_days(state.today, static_cast<std::uint16_t>(s.period_days));
       return true;
     case 'O':
       s.out_name.assign(value);
@@ -140,7 +140,7 @@ bool parse_command_line(RunState& state, Env& env, const std::vector<std::string
     if (!is_switch(arg) || !parse_switch(state, std::string_view(arg).substr(1))) return false;
   }
   if (state.settings.idle_days != 0) {
-    state.settings.report_mode = 1;
+    state.settings.report_mode = ReportMode::by_area;
     state.settings.total_days = 0;
   }
   return true;

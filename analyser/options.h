@@ -22,10 +22,23 @@ namespace orven {
 
 struct RunState;
 
+// What the report groups the records by (/U, /A, /L; /A and /L together).
+enum class ReportMode : std::uint8_t { unsorted, by_area, by_uplink, by_area_and_uplink };
+
+constexpr bool groups_by_area(ReportMode mode) {
+  return mode == ReportMode::by_area || mode == ReportMode::by_area_and_uplink;
+}
+constexpr bool groups_by_uplink(ReportMode mode) {
+  return mode == ReportMode::by_uplink || mode == ReportMode::by_area_and_uplink;
+}
+
+// What the groups are sorted by (/S): none keeps the order of first appearance.
+enum class SortKey : std::uint8_t { none, area_tag, traffic, file_count, uplink };
+
 // The numbers are kept in the build's setting width (Profile::setting_bits).
 struct Settings {
-  std::int32_t report_mode = 0;  // 0 unsorted, 1 by area, 2 by uplink, 3 both
-  std::int32_t sort_key = 0;     // 0 none, 1 area tag, 2 traffic, 3 file count, 4 uplink
+  ReportMode report_mode = ReportMode::unsorted;
+  SortKey sort_key = SortKey::none;
   std::int32_t sort_reverse = 0;
   std::int32_t total_days = 0;  // 0: total statistics mode off
   std::int32_t brief = 0;

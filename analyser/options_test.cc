@@ -33,15 +33,15 @@ Parsed parse(std::vector<std::string> args, int setting_bits = 32, MemEnv* env =
   RunState state(profile);
   set_today(state, TODAY);
   const bool valid = parse_command_line(state, env ? *env : own, args);
-  return {valid, state.settings, state.period_start, masks_of(state.area_masks),
+  return {valid, state.settings, state.period.start, masks_of(state.area_masks),
           masks_of(state.uplink_masks)};
 }
 
 // The settings a valid command line leaves, as one comparable value.
 struct Outcome {
   bool valid = true;
-  std::int32_t report_mode = 0;
-  std::int32_t sort_key = 0;
+  ReportMode report_mode = ReportMode::unsorted;
+  SortKey sort_key = SortKey::none;
   std::int32_t sort_reverse = 0;
   std::int32_t total_days = 0;
   std::int32_t brief = 0;
@@ -50,7 +50,8 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
-  return os << "{valid " << o.valid << ", mode " << o.report_mode << ", key " << o.sort_key
+  return os << "{valid " << o.valid << ", mode " << static_cast<int>(o.report_mode) << ", key "
+            << static_cast<int>(o.sort_key)
             << ", reverse " << o.sort_reverse << ", total " << o.total_days << ", brief " << o.brief
             << ", idle " << o.idle_days << "}";
 }
@@ -69,16 +70,16 @@ TEST(ParseCommandLine, SwitchTable) {
   } cases[] = {
       // modes; "-" and "/" alike, either letter case, trailing text ignored
       {{"/U"}, {}},
-      {{"/A"}, {.report_mode = 1}},
-      {{"-a"}, {.report_mode = 1}},
-      {{"/Axyz"}, {.report_mode = 1}},
-      {{"/L"}, {.report_mode = 2}},
-      {{"/A", "/L"}, {.report_mode = 3}},
-      {{"/L", "/A"}, {.report_mode = 3}},
-      {{"/A", "/A"}, {.report_mode = 1}},
-      {{"/A", "/U"}, {.report_mode = 0}},
-      {{"/U", "/A"}, {.report_mode = 1}},
-      {{"/L", "/L", "/A"}, {.report_mode = 3}},
+      {{"/A"}, {.report_mode = ReportMode::by_area}},
+      {{"-a"}, {.report_mode = ReportMode::by_area}},
+      {{"/Axyz"}, {.report_mode = ReportMode::by_area}},
+      {{"/L"}, {.report_mode = ReportMode::by_uplink}},
+      {{"/A", "/L"}, {.report_mode = ReportMode::by_area_and_uplink}},
+      {{"/L", "/A"}, {.report_mode = ReportMode::by_area_and_uplink}},
+      {{"/A", "/A"}, {.report_mode = ReportMode::by_area}},
+      {{"/A", "/U"}, {.report_mode = ReportMode::unsorted}},
+      {{"/U", "/A"}, {.report_mode = ReportMode::by_area}},
+      {{"/L", "/L", "/A"}, {.report_mode = ReportMode::by_area_and_uplink}},
       // /T: 0 or no digits give 10000; numbers as C reads them
       {{"/T7"}, {.total_days = 7}},
       {{"/t7days"}, {.total_days = 7}},
@@ -89,26 +90,26 @@ TEST(ParseCommandLine, SwitchTable) {
       {{"/T-5"}, {.total_days = -5}},
       {{"/B"}, {.brief = 1}},
       // /D: no digits or 0 invalid; negative kept; it forces areas, no totals
-      {{"/D30"}, {.report_mode = 1, .idle_days = 30}},
-      {{"/D30", "/L", "/T7"}, {.report_mode = 1, .idle_days = 30}},
-      {{"/D-5"}, {.report_mode = 1, .idle_days = -5}},
+      {{"/D30"}, {.report_mode = ReportMode::by_area, .idle_days = 30}},
+      {{"/D30", "/L", "/T7"}, {.report_mode = ReportMode::by_area, .idle_days = 30}},
+      {{"/D-5"}, {.report_mode = ReportMode::by_area, .idle_days = -5}},
       {{"/D"}, invalid},
       {{"/D0"}, invalid},
       {{"/D-0"}, invalid},
       {{"/Dx"}, invalid},
       // /S: the letter after S picks the key, R after it reverses a key
-      {{"/SA"}, {.sort_key = 1}},
-      {{"/st"}, {.sort_key = 2}},
-      {{"/SC"}, {.sort_key = 3}},
-      {{"/SN"}, {.sort_key = 4}},
-      {{"/STR"}, {.sort_key = 2, .sort_reverse = 1}},
-      {{"/snr"}, {.sort_key = 4, .sort_reverse = 1}},
+      {{"/SA"}, {.sort_key = SortKey::area_tag}},
+      {{"/st"}, {.sort_key = SortKey::traffic}},
+      {{"/SC"}, {.sort_key = SortKey::file_count}},
+      {{"/SN"}, {.sort_key = SortKey::uplink}},
+      {{"/STR"}, {.sort_key = SortKey::traffic, .sort_reverse = 1}},
+      {{"/snr"}, {.sort_key = SortKey::uplink, .sort_reverse = 1}},
       {{"/SR"}, {}},
       {{"/SX"}, {}},
       {{"/S"}, {}},
-      {{"/SA", "/SXR"}, {.sort_key = 1, .sort_reverse = 1}},
-      {{"/SAR", "/ST"}, {.sort_key = 2, .sort_reverse = 1}},
-      {{"/SA", "/SX"}, {.sort_key = 1}},
+      {{"/SA", "/SXR"}, {.sort_key = SortKey::area_tag, .sort_reverse = 1}},
+      {{"/SAR", "/ST"}, {.sort_key = SortKey::traffic, .sort_reverse = 1}},
+      {{"/SA", "/SX"}, {.sort_key = SortKey::area_tag}},
       {{"/SRA"}, {}},
       // invalid letters, bare words, empty arguments
       {{"/C"}, invalid},
@@ -140,10 +141,10 @@ TEST(ParseCommandLine, NumbersInTheSettingWidth) {
     int bits;
     Outcome expected;
   } cases[] = {
-      {"/D40000", 16, {.report_mode = 1, .idle_days = -25536}},
-      {"/D40000", 32, {.report_mode = 1, .idle_days = 40000}},
+      {"/D40000", 16, {.report_mode = ReportMode::by_area, .idle_days = -25536}},
+      {"/D40000", 32, {.report_mode = ReportMode::by_area, .idle_days = 40000}},
       {"/D65536", 16, {.valid = false}},
-      {"/D65536", 32, {.report_mode = 1, .idle_days = 65536}},
+      {"/D65536", 32, {.report_mode = ReportMode::by_area, .idle_days = 65536}},
       {"/T65536", 16, {.total_days = 10000}},
       {"/T65536", 32, {.total_days = 65536}},
       {"/T131072", 16, {.total_days = 10000}},
@@ -195,11 +196,11 @@ TEST(OptionFile, AppliedBeforeTheCommandLine) {
   env.files["opts"] = "/A /ST ; sorted by traffic\n-L\n";
   const Parsed p = parse({"@opts"}, 32, &env);
   EXPECT_TRUE(p.valid);
-  EXPECT_EQ(p.settings.report_mode, 3);
-  EXPECT_EQ(p.settings.sort_key, 2);
+  EXPECT_EQ(p.settings.report_mode, ReportMode::by_area_and_uplink);
+  EXPECT_EQ(p.settings.sort_key, SortKey::traffic);
 
   env.files["opts"] = "/A\n";
-  EXPECT_EQ(parse({"/U", "@opts"}, 32, &env).settings.report_mode, 0) << "command line last";
+  EXPECT_EQ(parse({"/U", "@opts"}, 32, &env).settings.report_mode, ReportMode::unsorted) << "command line last";
   env.files["opts"] = "/Oa\rb\r\n";
   EXPECT_EQ(parse({"@opts"}, 32, &env).settings.out_name, "a\rb") << "a lone CR is no line end";
   env.files["opts"] = "/Oin-file\n";
@@ -231,7 +232,7 @@ TEST(OptionFile, Tokens) {
     RunState state(profile);
     set_today(state, TODAY);
     EXPECT_EQ(parse_command_line(state, env, {"@o.ini"}), c.valid) << c.text;
-    EXPECT_EQ(state.settings.report_mode, c.report_mode) << c.text;
+    EXPECT_EQ(static_cast<int>(state.settings.report_mode), c.report_mode) << c.text;
   }
 }
 
@@ -239,10 +240,10 @@ TEST(OptionFile, LongLinesAreReadIn131CharacterPieces) {
   MemEnv env;
   // A comment of 131 characters with /L behind it: /L starts a new piece.
   env.files["long"] = "/A ;" + std::string(127, 'x') + "/L\n";
-  EXPECT_EQ(parse({"@long"}, 32, &env).settings.report_mode, 3);
+  EXPECT_EQ(parse({"@long"}, 32, &env).settings.report_mode, ReportMode::by_area_and_uplink);
   // Two characters less: /L is still inside the comment.
   env.files["long"] = "/A ;" + std::string(125, 'x') + "/L\n";
-  EXPECT_EQ(parse({"@long"}, 32, &env).settings.report_mode, 1);
+  EXPECT_EQ(parse({"@long"}, 32, &env).settings.report_mode, ReportMode::by_area);
   // A switch cut at the piece boundary becomes two tokens.
   env.files["long"] = std::string(128, ' ') + "/Mabc\n";
   const Parsed cut = parse({"@long"}, 32, &env);
@@ -256,7 +257,7 @@ TEST(OptionFile, OnlyTheFirstIsReadAndItMustExist) {
   EXPECT_FALSE(parse({"@missing"}, 32, &env).valid);
   const Parsed p = parse({"/A", "@first", "@missing"}, 32, &env);
   EXPECT_TRUE(p.valid) << "the second \"@\" is never opened";
-  EXPECT_EQ(p.settings.report_mode, 3);
+  EXPECT_EQ(p.settings.report_mode, ReportMode::by_area_and_uplink);
   EXPECT_FALSE(parse({"@missing", "@first"}, 32, &env).valid);
 }
 
@@ -267,7 +268,7 @@ TEST(OptionFile, ReadErrorEndsTheFileKeepingItsSwitches) {
   env.fail_read = 2;  // the second read of the file fails
   const Parsed p = parse({"@o"}, 32, &env);
   EXPECT_TRUE(p.valid);
-  EXPECT_EQ(p.settings.report_mode, 1);
+  EXPECT_EQ(p.settings.report_mode, ReportMode::by_area);
 }
 
 TEST(ReadNumber, AsCReadsIt) {

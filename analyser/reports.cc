@@ -109,8 +109,8 @@ char* write_tag(char* p, const sorted_by_area& e, std::size_t length) {
 
 // "\nTime period: %u/%u/%u - %u/%u/%u\n": the first and the last day.
 void print_period_line(RunState& state) {
-  const rec_date first = state.period_start;
-  const rec_date last = date_minus_days(state.period_end, 1);
+  const rec_date first = state.period.start;
+  const rec_date last = date_minus_days(state.period.end, 1);
   char* p = state.out_stream.begin_line();
   p = write_text(p, "\nTime period: ");
   for (const rec_date d : {first, last}) {
@@ -330,8 +330,8 @@ void print_no_traffic(RunState& state) {
   AreaTable& table = state.area_table;
   const AreaEntries<sorted_by_area> entries = table.entries();
   std::vector<sorted_by_area*> order;
-  if (s.sort_key != 0) {
-    order = in_order(entries, comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key], true);
+  if (s.sort_key != SortKey::none) {
+    order = in_order(entries, comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0), true);
   } else {
     order = in_order(entries, equal, false);
     std::stable_sort(
@@ -369,8 +369,9 @@ void print_areas(RunState& state) {
   const Settings& s = state.settings;
   const bool totals = s.total_days != 0;
   std::vector<sorted_by_area*> order =
-      in_order(state.area_table.entries(), comparators[s.sort_reverse][AREA_ENTRIES][s.sort_key],
-               s.sort_key != 0);
+      in_order(state.area_table.entries(),
+               comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
+               s.sort_key != SortKey::none);
   if (!totals) {
     print_area_listings(out, state.area_table, order);
     return;
@@ -406,7 +407,8 @@ void print_uplinks(RunState& state) {
   const bool totals = s.total_days != 0;
   std::vector<sorted_by_node*> order =
       in_order(state.uplink_table.entries(),
-               comparators[s.sort_reverse][UPLINK_ENTRIES][s.sort_key], s.sort_key != 0);
+               comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
+               s.sort_key != SortKey::none);
   if (!totals) {
     print_uplink_listings(out, state.uplink_table, order);
     return;
@@ -438,18 +440,22 @@ void print_uplinks(RunState& state) {
 
 }  // namespace
 
-const entry_compare comparators[2][2][5] = {
-    {
-        {equal, by_areatag, by_traffic, by_count, equal},
-        {equal, equal, by_traffic, by_count, by_uplink},
-    },
-    {
-        {reversed<equal>, reversed<by_areatag>, reversed<by_traffic>, reversed<by_count>,
-         reversed<equal>},
-        {reversed<equal>, reversed<equal>, reversed<by_traffic>, reversed<by_count>,
-         reversed<by_uplink>},
-    },
-};
+entry_compare comparator(EntryTable table, SortKey key, bool reverse) {
+  // By direction, table and key, in the enums' order.
+  static constexpr entry_compare BY[2][2][5] = {
+      {
+          {equal, by_areatag, by_traffic, by_count, equal},
+          {equal, equal, by_traffic, by_count, by_uplink},
+      },
+      {
+          {reversed<equal>, reversed<by_areatag>, reversed<by_traffic>, reversed<by_count>,
+           reversed<equal>},
+          {reversed<equal>, reversed<equal>, reversed<by_traffic>, reversed<by_count>,
+           reversed<by_uplink>},
+      },
+  };
+  return BY[reverse ? 1 : 0][static_cast<int>(table)][static_cast<int>(key)];
+}
 
 int compare_last_file(const area_files& a, const area_files& b) {
   const rec_date x = a.last_file.received;
@@ -465,10 +471,10 @@ void print_report(RunState& state) {
     print_no_traffic(state);
     return;
   }
-  if ((s.report_mode == 1 || s.report_mode == 3) && state.area_table.count() != 0) {
+  if (groups_by_area(s.report_mode) && state.area_table.count() != 0) {
     print_areas(state);
   }
-  if ((s.report_mode == 2 || s.report_mode == 3) && state.uplink_table.count() != 0) {
+  if (groups_by_uplink(s.report_mode) && state.uplink_table.count() != 0) {
     print_uplinks(state);
   }
   state.area_table.clear();

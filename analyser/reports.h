@@ -3,6 +3,7 @@
 // areas without traffic; and the sort orders of the groups.
 #pragma once
 
+#include "analyser/options.h"
 #include "analyser/tables.h"
 
 namespace orven {
@@ -12,13 +13,12 @@ struct RunState;
 // Negative when a goes before b, 0 when the key does not tell them apart.
 using entry_compare = int (*)(const sorted_by_xxx& a, const sorted_by_xxx& b);
 
-// Indexed by direction (0 forward, 1 reverse), table (0 areas, 1 uplinks)
-// and sort key (0 none, 1 area tag, 2 traffic, 3 file count, 4 uplink
-// address). A key that does not apply to a table compares all entries
-// equal; reverse negates forward.
-inline constexpr int AREA_ENTRIES = 0;
-inline constexpr int UPLINK_ENTRIES = 1;
-extern const entry_compare comparators[2][2][5];
+enum class EntryTable { areas, uplinks };
+
+// The order of a table's entries by key, reversed or not. A key that does
+// not apply to the table compares all entries equal; reverse negates
+// forward.
+entry_compare comparator(EntryTable table, SortKey key, bool reverse);
 
 // The order of the no-traffic report without a sort key: the area whose
 // last file is dated earlier comes first.

@@ -45,46 +45,49 @@ TEST(Comparators, EveryKeyDirectionAndTable) {
   const sorted_by_node u1 = uplink_entry({1, 2, 3, 0}, 5, 100);
   const sorted_by_node u2 = uplink_entry({1, 2, 3, 1}, 9, 900);
   const struct {
-    int table;
-    int key;
+    EntryTable table;
+    SortKey key;
     const sorted_by_xxx& first;
     const sorted_by_xxx& second;
     int forward;
   } cases[] = {
-      {AREA_ENTRIES, 0, a1, a2, 0},    {AREA_ENTRIES, 1, a1, a2, -1},
-      {AREA_ENTRIES, 2, a1, a2, -1},   {AREA_ENTRIES, 3, a1, a2, -1},
-      {AREA_ENTRIES, 4, a1, a2, 0},    {AREA_ENTRIES, 1, a1, a3, 0},
-      {AREA_ENTRIES, 2, a3, a1, -1},   {AREA_ENTRIES, 3, a1, a3, -1},
-      {UPLINK_ENTRIES, 0, u1, u2, 0},  {UPLINK_ENTRIES, 1, u1, u2, 0},
-      {UPLINK_ENTRIES, 2, u1, u2, -1}, {UPLINK_ENTRIES, 3, u1, u2, -1},
-      {UPLINK_ENTRIES, 4, u1, u2, -1},
+      {EntryTable::areas, SortKey::none, a1, a2, 0},    {EntryTable::areas, SortKey::area_tag, a1, a2, -1},
+      {EntryTable::areas, SortKey::traffic, a1, a2, -1},   {EntryTable::areas, SortKey::file_count, a1, a2, -1},
+      {EntryTable::areas, SortKey::uplink, a1, a2, 0},    {EntryTable::areas, SortKey::area_tag, a1, a3, 0},
+      {EntryTable::areas, SortKey::traffic, a3, a1, -1},   {EntryTable::areas, SortKey::file_count, a1, a3, -1},
+      {EntryTable::uplinks, SortKey::none, u1, u2, 0},  {EntryTable::uplinks, SortKey::area_tag, u1, u2, 0},
+      {EntryTable::uplinks, SortKey::traffic, u1, u2, -1}, {EntryTable::uplinks, SortKey::file_count, u1, u2, -1},
+      {EntryTable::uplinks, SortKey::uplink, u1, u2, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "table " << c.table << " key " << c.key);
-    EXPECT_EQ(sign(comparators[0][c.table][c.key](c.first, c.second)), c.forward);
-    EXPECT_EQ(sign(comparators[0][c.table][c.key](c.second, c.first)), -c.forward);
-    EXPECT_EQ(sign(comparators[1][c.table][c.key](c.first, c.second)), -c.forward);
-    EXPECT_EQ(sign(comparators[1][c.table][c.key](c.second, c.first)), c.forward);
-    EXPECT_EQ(comparators[0][c.table][c.key](c.first, c.first), 0);
-    EXPECT_EQ(comparators[1][c.table][c.key](c.first, c.first), 0);
+    SCOPED_TRACE(::testing::Message() << "table " << static_cast<int>(c.table) << " key "
+                                      << static_cast<int>(c.key));
+    const entry_compare forward = comparator(c.table, c.key, false);
+    const entry_compare reverse = comparator(c.table, c.key, true);
+    EXPECT_EQ(sign(forward(c.first, c.second)), c.forward);
+    EXPECT_EQ(sign(forward(c.second, c.first)), -c.forward);
+    EXPECT_EQ(sign(reverse(c.first, c.second)), -c.forward);
+    EXPECT_EQ(sign(reverse(c.second, c.first)), c.forward);
+    EXPECT_EQ(forward(c.first, c.first), 0);
+    EXPECT_EQ(reverse(c.first, c.first), 0);
   }
 }
 
 TEST(Comparators, AreaTagOrder) {
   const auto before = [](std::string_view x, std::string_view y) {
-    return comparators[0][AREA_ENTRIES][1](area_entry(x, 1, 1), area_entry(y, 1, 1)) < 0;
+    return comparator(EntryTable::areas, SortKey::area_tag, false)(area_entry(x, 1, 1), area_entry(y, 1, 1)) < 0;
   };
   EXPECT_TRUE(before("AREA", "AREAS")) << "a tag that begins a longer one comes first";
   EXPECT_TRUE(before("", "A"));
   EXPECT_TRUE(before("ABC", "ABD"));
   EXPECT_TRUE(before("Z", "\x80")) << "bytes compare unsigned";
   EXPECT_TRUE(before("A_B", "AAB")) << "letters compare as lower case: '_' (95) before 'a' (97)";
-  EXPECT_EQ(comparators[0][AREA_ENTRIES][1](area_entry("abc", 1, 1), area_entry("ABC", 1, 1)), 0);
+  EXPECT_EQ(comparator(EntryTable::areas, SortKey::area_tag, false)(area_entry("abc", 1, 1), area_entry("ABC", 1, 1)), 0);
 }
 
 TEST(Comparators, AddressComponentsAreSigned16Bit) {
   const auto before = [](node_addr x, node_addr y) {
-    return comparators[0][UPLINK_ENTRIES][4](uplink_entry(x, 1, 1), uplink_entry(y, 1, 1)) < 0;
+    return comparator(EntryTable::uplinks, SortKey::uplink, false)(uplink_entry(x, 1, 1), uplink_entry(y, 1, 1)) < 0;
   };
   EXPECT_TRUE(before({32768, 1, 1, 0}, {1, 1, 1, 0}));
   EXPECT_TRUE(before({65535, 1, 1, 0}, {0, 1, 1, 0}));
@@ -106,8 +109,9 @@ class Report : public ::testing::Test {
            std::string_view name = "F.ZIP", node_addr uplink = {1, 2, 3, 0}) {
     const stat_rec rec = make_record(
         {.uplink = uplink, .received = received, .size = size, .file_name = name, .areatag = tag});
-    if (state_.settings.report_mode != 2) add_to_areas(state_, rec, areatag_length(rec));
-    if (state_.settings.report_mode >= 2) add_to_uplinks(state_, rec, areatag_length(rec));
+    const ReportMode mode = state_.settings.report_mode;
+    if (mode != ReportMode::by_uplink) add_to_areas(state_, rec, areatag_length(rec));
+    if (groups_by_uplink(mode)) add_to_uplinks(state_, rec, areatag_length(rec));
   }
   std::string print() {
     print_report(state_);
@@ -123,14 +127,15 @@ class Report : public ::testing::Test {
 };
 
 TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {
-  for (int mode = 0; mode <= 3; ++mode) {
+  for (ReportMode mode : {ReportMode::unsorted, ReportMode::by_area, ReportMode::by_uplink,
+                          ReportMode::by_area_and_uplink}) {
     for (int total : {0, 7}) {
       for (int idle : {0, 30}) {
         state_.settings.report_mode = mode;
         state_.settings.total_days = total;
         state_.settings.idle_days = idle;
         state_.settings.brief = total != 0;
-        state_.settings.sort_key = 2;
+        state_.settings.sort_key = SortKey::traffic;
         EXPECT_EQ(print(), "");
       }
     }
@@ -138,10 +143,10 @@ TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {
 }
 
 TEST_F(Report, TotalsColumnsWidenForLargeValuesOnly) {
-  state_.settings.report_mode = 3;
+  state_.settings.report_mode = ReportMode::by_area_and_uplink;
   state_.settings.total_days = 7;
-  state_.period_start = {1, 8, 1997};
-  state_.period_end = {8, 8, 1997};
+  state_.period.start = {1, 8, 1997};
+  state_.period.end = {8, 8, 1997};
   for (int k = 0; k < 100000; ++k) add({1, 8, 1997}, "MANY", 4000000000u);
   add({2, 8, 1997}, "ONE", 5, "F", {2, 2, 2, 2});
   EXPECT_EQ(print(),
@@ -164,11 +169,11 @@ TEST_F(Report, TotalsColumnsWidenForLargeValuesOnly) {
 }
 
 TEST_F(Report, BriefTotalsAreThePeriodLineAndTheSummary) {
-  state_.settings.report_mode = 1;
+  state_.settings.report_mode = ReportMode::by_area;
   state_.settings.total_days = 7;
   state_.settings.brief = 1;
-  state_.period_start = {1, 8, 1997};
-  state_.period_end = {8, 8, 1997};
+  state_.period.start = {1, 8, 1997};
+  state_.period.end = {8, 8, 1997};
   add({1, 8, 1997}, "A", 1000);
   add({2, 8, 1997}, "B", 234);
   EXPECT_EQ(print(), "\nTime period: 1/8/1997 - 7/8/1997\n" + std::string(63, '=') +
@@ -176,7 +181,7 @@ TEST_F(Report, BriefTotalsAreThePeriodLineAndTheSummary) {
 }
 
 TEST_F(Report, NoTrafficListsAreasIdleLongerThanTheLimit) {
-  state_.settings.report_mode = 1;
+  state_.settings.report_mode = ReportMode::by_area;
   state_.settings.idle_days = 10;
   add({6, 8, 1997}, "ELEVEN", 1, "OLD.ZIP");   // 11 days: listed
   add({7, 8, 1997}, "TEN", 1, "EXACT.ZIP");    // exactly 10 days: not listed
@@ -197,9 +202,9 @@ TEST_F(Report, NoTrafficListsAreasIdleLongerThanTheLimit) {
 }
 
 TEST_F(Report, NoTrafficWithASortKeyUsesIt) {
-  state_.settings.report_mode = 1;
+  state_.settings.report_mode = ReportMode::by_area;
   state_.settings.idle_days = -5;  // every area not dated more than 5 days ahead
-  state_.settings.sort_key = 1;
+  state_.settings.sort_key = SortKey::area_tag;
   state_.settings.sort_reverse = 1;
   add({1, 8, 1997}, "B");
   add({1, 7, 1997}, "A");
@@ -213,7 +218,7 @@ TEST_F(Report, NoTrafficWithASortKeyUsesIt) {
 }
 
 TEST_F(Report, ListingsInFirstAppearanceOrderWithoutAKey) {
-  state_.settings.report_mode = 3;
+  state_.settings.report_mode = ReportMode::by_area_and_uplink;
   add({1, 8, 1997}, "Z", 1, "ONE", {3, 3, 3, 0});
   add({2, 8, 1997}, "A", 2, "TWO", {1, 1, 1, 0});
   add({3, 8, 1997}, "Z", 3, "THREE", {1, 1, 1, 0});

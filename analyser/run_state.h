@@ -29,10 +29,6 @@ struct RunState {
   // The current period. Each record dated the day after today is reported
   // in a period of no days of its own.
   PeriodEngine period{EmptyPeriods::one_per_record};
-  // Its first day and the first day after it (year 0: not set yet), by the
-  // names the command line and the reports use.
-  rec_date& period_start = period.start;
-  rec_date& period_end = period.end;
 
   MaskInfo area_masks;
   MaskInfo uplink_masks;

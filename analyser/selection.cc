@@ -15,7 +15,9 @@ namespace {
 void start_first_period(RunState& state) {
   Settings& settings = state.settings;
   state.period.set_days(settings.total_days);
-  if (settings.total_days != 0 && settings.report_mode == 0) settings.report_mode = 1;
+  if (settings.total_days != 0 && settings.report_mode == ReportMode::unsorted) {
+    settings.report_mode = ReportMode::by_area;
+  }
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ void process_record(RunState& state, stat_rec& rec) {
   }
   // Totals by uplink alone are the one report that needs no tag (unless a
   // mask looks at it): its upper-casing is skipped there.
-  const bool tag_unused = state.settings.report_mode == 2 && state.settings.total_days != 0 &&
+  const bool tag_unused = state.settings.report_mode == ReportMode::by_uplink && state.settings.total_days != 0 &&
                           state.area_masks.mask_count == 0;
   const std::size_t tag_length = tag_unused ? 0 : upper_case_tag(rec);
   if (state.area_masks.mask_count != 0 &&
@@ -40,19 +42,17 @@ void process_record(RunState& state, stat_rec& rec) {
   if (!state.period.not_before_start(day)) return;
 
   switch (state.settings.report_mode) {
-    case 0:
+    case ReportMode::unsorted:
       print_unsorted_line(state, rec, tag_length);
       break;
-    case 1:
+    case ReportMode::by_area:
       add_to_areas(state, rec, tag_length);
       break;
-    case 2:
+    case ReportMode::by_uplink:
       add_to_uplinks(state, rec, tag_length);
       break;
-    case 3:
+    case ReportMode::by_area_and_uplink:
       add_to_uplinks(state, rec, tag_length, add_to_areas(state, rec, tag_length));
-      break;
-    default:
       break;
   }
 }

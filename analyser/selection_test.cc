@@ -40,8 +40,8 @@ class Selection : public ::testing::Test {
     return n;
   }
   void expect_period(rec_date start, rec_date end) {
-    EXPECT_EQ(state_.period_start, start);
-    EXPECT_EQ(state_.period_end, end);
+    EXPECT_EQ(state_.period.start, start);
+    EXPECT_EQ(state_.period.end, end);
   }
 
   const Profile profile_ = testing::test_profile();
@@ -52,14 +52,14 @@ class Selection : public ::testing::Test {
 TEST_F(Selection, FirstRecordFixesTheFirstPeriod) {
   feed({1, 3, 1997});
   expect_period({1, 3, 1997}, {18, 8, 1997});  // outside total mode the end is today + 1
-  EXPECT_EQ(state_.settings.report_mode, 0);
+  EXPECT_EQ(state_.settings.report_mode, ReportMode::unsorted);
 }
 
 TEST_F(Selection, TotalModeGroupsByAreaWhenNoGroupingWasAsked) {
   state_.settings.total_days = 7;
   feed({1, 3, 1997});
   expect_period({1, 3, 1997}, {8, 3, 1997});
-  EXPECT_EQ(state_.settings.report_mode, 1);
+  EXPECT_EQ(state_.settings.report_mode, ReportMode::by_area);
   EXPECT_EQ(state_.area_table.count(), 1u);
 }
 
@@ -92,7 +92,7 @@ TEST_F(Selection, EachRecordDatedTomorrowIsReportedInAPeriodOfItsOwn) {
 }
 
 TEST_F(Selection, OutsideTotalModeTomorrowPrintsEverythingAtOnce) {
-  state_.settings.report_mode = 1;
+  state_.settings.report_mode = ReportMode::by_area;
   feed({1, 8, 1997});
   feed({17, 8, 1997});
   feed({18, 8, 1997});
@@ -118,7 +118,7 @@ TEST_F(Selection, MaskedOutRecordsStillRollThePeriodOver) {
 }
 
 TEST_F(Selection, MasksSeeTheUpperCasedTagAndTheAddressText) {
-  state_.settings.report_mode = 1;
+  state_.settings.report_mode = ReportMode::by_area;
   add_mask(state_.area_masks, "files.*");
   add_mask(state_.uplink_masks, "2:450/*");
   add_mask(state_.uplink_masks, "1:40000/7");
@@ -132,7 +132,7 @@ TEST_F(Selection, MasksSeeTheUpperCasedTagAndTheAddressText) {
 }
 
 TEST_F(Selection, NodeMaskDoesNotSelectItsPoints) {
-  state_.settings.report_mode = 2;
+  state_.settings.report_mode = ReportMode::by_uplink;
   add_mask(state_.uplink_masks, "2:450/52");
   feed({1, 8, 1997}, "A", {2, 450, 52, 1});
   feed({1, 8, 1997}, "A", {2, 450, 52, 0});
@@ -141,7 +141,7 @@ TEST_F(Selection, NodeMaskDoesNotSelectItsPoints) {
 }
 
 TEST_F(Selection, BothGroupingsCountEveryRecordOnce) {
-  state_.settings.report_mode = 3;
+  state_.settings.report_mode = ReportMode::by_area_and_uplink;
   feed({1, 8, 1997}, "A");
   feed({2, 8, 1997}, "B");
   EXPECT_EQ(state_.area_table.count(), 2u);

@@ -56,9 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   set_today(state, {17, 8, 1997});
   if (!parse_command_line(state, env, args)) return 0;
   const Settings& s = state.settings;
-  if (s.idle_days != 0) check(s.report_mode == 1 && s.total_days == 0);
-  check(s.report_mode >= 0 && s.report_mode <= 3);
-  check(s.sort_key >= 0 && s.sort_key <= 4);
+  if (s.idle_days != 0) check(s.report_mode == ReportMode::by_area && s.total_days == 0);
+  check(static_cast<int>(s.report_mode) <= static_cast<int>(ReportMode::by_area_and_uplink));
+  check(static_cast<int>(s.sort_key) <= static_cast<int>(SortKey::uplink));
   check(state.area_masks.mask_count <= MASK_CAPACITY);
   check(state.uplink_masks.mask_count <= MASK_CAPACITY);
   if (dos) {
