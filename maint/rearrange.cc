@@ -26,7 +26,7 @@ namespace {
 // the read and write blocks, and the margin below free memory.
 constexpr std::uint64_t MEMORY_MARGIN = 328;
 constexpr std::uint64_t IO_BLOCKS_BYTES =
-    RecordReader::BLOCK_RECORDS * STAT_REC_SIZE + WRITE_BLOCK_BYTES;
+    BLOCK_RECORDS * STAT_REC_SIZE + WRITE_BLOCK_BYTES;
 
 std::int64_t store_budget(Env& env, std::uint32_t n) {
   const std::optional<std::uint64_t> available = env.available_memory();

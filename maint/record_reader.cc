@@ -8,7 +8,7 @@
 namespace orven {
 
 namespace {
-constexpr std::size_t BLOCK_BYTES = RecordReader::BLOCK_RECORDS * STAT_REC_SIZE;
+constexpr std::size_t BLOCK_BYTES = BLOCK_RECORDS * STAT_REC_SIZE;
 }
 
 RecordReader::RecordReader(ReadableFile& file, std::uint64_t length)

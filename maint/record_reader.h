@@ -11,11 +11,9 @@
 
 namespace orven {
 
+// Reads BLOCK_RECORDS records at a time, as the analyser and the chart do.
 class RecordReader {
  public:
-  // The records of a read, as the analyser reads them.
-  static constexpr std::size_t BLOCK_RECORDS = orven::BLOCK_RECORDS;
-
   RecordReader(ReadableFile& file, std::uint64_t length);
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
