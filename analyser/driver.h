@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
 #include "analyser/profile.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -2,9 +2,9 @@
 
 #include "analyser/option_file.h"
 #include "analyser/run_state.h"
+#include "common/ascii.h"
 #include "common/day_calendar.h"
 #include "common/read_number.h"
-#include "common/ascii.h"
 
 namespace orven {
 namespace {

@@ -51,9 +51,8 @@ struct Outcome {
 
 std::ostream& operator<<(std::ostream& os, const Outcome& o) {
   return os << "{valid " << o.valid << ", mode " << static_cast<int>(o.report_mode) << ", key "
-            << static_cast<int>(o.sort_key)
-            << ", reverse " << o.sort_reverse << ", total " << o.total_days << ", brief " << o.brief
-            << ", idle " << o.idle_days << "}";
+            << static_cast<int>(o.sort_key) << ", reverse " << o.sort_reverse << ", total "
+            << o.total_days << ", brief " << o.brief << ", idle " << o.idle_days << "}";
 }
 
 Outcome outcome_of(const Parsed& p) {
@@ -200,7 +199,8 @@ TEST(OptionFile, AppliedBeforeTheCommandLine) {
   EXPECT_EQ(p.settings.sort_key, SortKey::traffic);
 
   env.files["opts"] = "/A\n";
-  EXPECT_EQ(parse({"/U", "@opts"}, 32, &env).settings.report_mode, ReportMode::unsorted) << "command line last";
+  EXPECT_EQ(parse({"/U", "@opts"}, 32, &env).settings.report_mode, ReportMode::unsorted)
+      << "command line last";
   env.files["opts"] = "/Oa\rb\r\n";
   EXPECT_EQ(parse({"@opts"}, 32, &env).settings.out_name, "a\rb") << "a lone CR is no line end";
   env.files["opts"] = "/Oin-file\n";

@@ -6,12 +6,12 @@
 #include <type_traits>
 #include <vector>
 
+#include "analyser/run_state.h"
 #include "common/date_column.h"
+#include "common/day_calendar.h"
 #include "common/field_words.h"
 #include "common/report_pieces.h"
-#include "analyser/run_state.h"
 #include "common/text.h"
-#include "common/day_calendar.h"
 
 namespace orven {
 namespace {
@@ -368,10 +368,9 @@ void print_areas(RunState& state) {
   ReportStream& out = state.out_stream;
   const Settings& s = state.settings;
   const bool totals = s.total_days != 0;
-  std::vector<sorted_by_area*> order =
-      in_order(state.area_table.entries(),
-               comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
-               s.sort_key != SortKey::none);
+  std::vector<sorted_by_area*> order = in_order(
+      state.area_table.entries(), comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
+      s.sort_key != SortKey::none);
   if (!totals) {
     print_area_listings(out, state.area_table, order);
     return;

@@ -51,17 +51,23 @@ TEST(Comparators, EveryKeyDirectionAndTable) {
     const sorted_by_xxx& second;
     int forward;
   } cases[] = {
-      {EntryTable::areas, SortKey::none, a1, a2, 0},    {EntryTable::areas, SortKey::area_tag, a1, a2, -1},
-      {EntryTable::areas, SortKey::traffic, a1, a2, -1},   {EntryTable::areas, SortKey::file_count, a1, a2, -1},
-      {EntryTable::areas, SortKey::uplink, a1, a2, 0},    {EntryTable::areas, SortKey::area_tag, a1, a3, 0},
-      {EntryTable::areas, SortKey::traffic, a3, a1, -1},   {EntryTable::areas, SortKey::file_count, a1, a3, -1},
-      {EntryTable::uplinks, SortKey::none, u1, u2, 0},  {EntryTable::uplinks, SortKey::area_tag, u1, u2, 0},
-      {EntryTable::uplinks, SortKey::traffic, u1, u2, -1}, {EntryTable::uplinks, SortKey::file_count, u1, u2, -1},
+      {EntryTable::areas, SortKey::none, a1, a2, 0},
+      {EntryTable::areas, SortKey::area_tag, a1, a2, -1},
+      {EntryTable::areas, SortKey::traffic, a1, a2, -1},
+      {EntryTable::areas, SortKey::file_count, a1, a2, -1},
+      {EntryTable::areas, SortKey::uplink, a1, a2, 0},
+      {EntryTable::areas, SortKey::area_tag, a1, a3, 0},
+      {EntryTable::areas, SortKey::traffic, a3, a1, -1},
+      {EntryTable::areas, SortKey::file_count, a1, a3, -1},
+      {EntryTable::uplinks, SortKey::none, u1, u2, 0},
+      {EntryTable::uplinks, SortKey::area_tag, u1, u2, 0},
+      {EntryTable::uplinks, SortKey::traffic, u1, u2, -1},
+      {EntryTable::uplinks, SortKey::file_count, u1, u2, -1},
       {EntryTable::uplinks, SortKey::uplink, u1, u2, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "table " << static_cast<int>(c.table) << " key "
-                                      << static_cast<int>(c.key));
+    SCOPED_TRACE(::testing::Message()
+                 << "table " << static_cast<int>(c.table) << " key " << static_cast<int>(c.key));
     const entry_compare forward = comparator(c.table, c.key, false);
     const entry_compare reverse = comparator(c.table, c.key, true);
     EXPECT_EQ(sign(forward(c.first, c.second)), c.forward);
@@ -75,19 +81,23 @@ TEST(Comparators, EveryKeyDirectionAndTable) {
 
 TEST(Comparators, AreaTagOrder) {
   const auto before = [](std::string_view x, std::string_view y) {
-    return comparator(EntryTable::areas, SortKey::area_tag, false)(area_entry(x, 1, 1), area_entry(y, 1, 1)) < 0;
+    return comparator(EntryTable::areas, SortKey::area_tag, false)(area_entry(x, 1, 1),
+                                                                   area_entry(y, 1, 1)) < 0;
   };
   EXPECT_TRUE(before("AREA", "AREAS")) << "a tag that begins a longer one comes first";
   EXPECT_TRUE(before("", "A"));
   EXPECT_TRUE(before("ABC", "ABD"));
   EXPECT_TRUE(before("Z", "\x80")) << "bytes compare unsigned";
   EXPECT_TRUE(before("A_B", "AAB")) << "letters compare as lower case: '_' (95) before 'a' (97)";
-  EXPECT_EQ(comparator(EntryTable::areas, SortKey::area_tag, false)(area_entry("abc", 1, 1), area_entry("ABC", 1, 1)), 0);
+  EXPECT_EQ(comparator(EntryTable::areas, SortKey::area_tag, false)(area_entry("abc", 1, 1),
+                                                                    area_entry("ABC", 1, 1)),
+            0);
 }
 
 TEST(Comparators, AddressComponentsAreSigned16Bit) {
   const auto before = [](node_addr x, node_addr y) {
-    return comparator(EntryTable::uplinks, SortKey::uplink, false)(uplink_entry(x, 1, 1), uplink_entry(y, 1, 1)) < 0;
+    return comparator(EntryTable::uplinks, SortKey::uplink, false)(uplink_entry(x, 1, 1),
+                                                                   uplink_entry(y, 1, 1)) < 0;
   };
   EXPECT_TRUE(before({32768, 1, 1, 0}, {1, 1, 1, 0}));
   EXPECT_TRUE(before({65535, 1, 1, 0}, {0, 1, 1, 0}));

@@ -32,8 +32,8 @@ void process_record(RunState& state, stat_rec& rec) {
   }
   // Totals by uplink alone are the one report that needs no tag (unless a
   // mask looks at it): its upper-casing is skipped there.
-  const bool tag_unused = state.settings.report_mode == ReportMode::by_uplink && state.settings.total_days != 0 &&
-                          state.area_masks.mask_count == 0;
+  const bool tag_unused = state.settings.report_mode == ReportMode::by_uplink &&
+                          state.settings.total_days != 0 && state.area_masks.mask_count == 0;
   const std::size_t tag_length = tag_unused ? 0 : upper_case_tag(rec);
   if (state.area_masks.mask_count != 0 &&
       !matches_any(state.area_masks, {rec.areatag.data(), tag_length})) {

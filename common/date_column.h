@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstring>
 
-#include "common/text.h"
 #include "common/stat_rec.h"
+#include "common/text.h"
 
 namespace orven {
 

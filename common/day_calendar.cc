@@ -62,7 +62,11 @@ rec_date date_plus_days(rec_date date, std::uint16_t n) {
   return from_day_number(static_cast<day_number>(to_day_number(date) + n));
 }
 
-bool date_after(rec_date a, rec_date b) { return to_day_number(a) > to_day_number(b); }
-bool date_before(rec_date a, rec_date b) { return to_day_number(a) < to_day_number(b); }
+bool date_after(rec_date a, rec_date b) {
+  return to_day_number(a) > to_day_number(b);
+}
+bool date_before(rec_date a, rec_date b) {
+  return to_day_number(a) < to_day_number(b);
+}
 
 }  // namespace orven

@@ -24,11 +24,20 @@ TEST(DayCalendar, ToDayNumberTable) {
     rec_date date;
     day_number n;
   } cases[] = {
-      {ymd(1, 1, 1970), 0},      {ymd(31, 12, 1979), 3651}, {ymd(1, 1, 1980), 3652},
-      {ymd(29, 2, 1980), 3711},  {ymd(1, 3, 1980), 3712},   {ymd(17, 8, 1997), 10090},
-      {ymd(1, 1, 2000), 10957},  {ymd(29, 2, 2000), 11016}, {ymd(28, 2, 2100), 47540},
-      {ymd(29, 2, 2100), 47541}, {ymd(1, 3, 2100), 47542},  {ymd(5, 6, 2149), 65535},
-      {ymd(0, 3, 2000), 11016},  {ymd(32, 1, 1999), 10623},
+      {ymd(1, 1, 1970), 0},
+      {ymd(31, 12, 1979), 3651},
+      {ymd(1, 1, 1980), 3652},
+      {ymd(29, 2, 1980), 3711},
+      {ymd(1, 3, 1980), 3712},
+      {ymd(17, 8, 1997), 10090},
+      {ymd(1, 1, 2000), 10957},
+      {ymd(29, 2, 2000), 11016},
+      {ymd(28, 2, 2100), 47540},
+      {ymd(29, 2, 2100), 47541},
+      {ymd(1, 3, 2100), 47542},
+      {ymd(5, 6, 2149), 65535},
+      {ymd(0, 3, 2000), 11016},
+      {ymd(32, 1, 1999), 10623},
       // Before 1970 the numbers wrap: 31 December 1969 shares 5 June 2149's number.
       {ymd(31, 12, 1969), 65535},
   };
@@ -68,8 +77,8 @@ TEST(DayCalendar, RoundTripsEveryDateFrom1980To2149) {
   for (unsigned n = 3653; n <= 65535; ++n) {
     const rec_date date = from_day_number(static_cast<day_number>(n));
     ASSERT_EQ(to_day_number(date), n);
-    const bool next_day = date.year == prev.year && date.month == prev.month &&
-                          date.day == prev.day + 1;
+    const bool next_day =
+        date.year == prev.year && date.month == prev.month && date.day == prev.day + 1;
     const bool next_month = date.year == prev.year && date.month == prev.month + 1 && date.day == 1;
     const bool next_year = date.year == prev.year + 1 && date.month == 1 && date.day == 1 &&
                            prev.month == 12 && prev.day == 31;

@@ -10,8 +10,8 @@ inline int wild_match(const char* mask, const char* text) {
   while (*mask != '\0' && *text != '\0') {
     if (*mask == '*') {
       ++mask;
-      if (*mask == '*') continue;    // the text stays where it is
-      if (*mask == '\0') return 0;   // a star at the end takes the rest
+      if (*mask == '*') continue;   // the text stays where it is
+      if (*mask == '\0') return 0;  // a star at the end takes the rest
       int r = 1;
       for (const char* tail = text; *tail != '\0'; ++tail) {  // the empty tail is not tried
         r = wild_match(mask, tail);

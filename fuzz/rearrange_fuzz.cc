@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/env.h"
+#include "common/ascii.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/console.h"
@@ -29,7 +29,7 @@
 #include "maint/rearrange.h"
 #include "maint/switches.h"
 #include "maint/tool_calendar.h"
-#include "common/ascii.h"
+#include "platform/env.h"
 
 using namespace orven;
 namespace fs = std::filesystem;

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/env.h"
 #include "maint/messages.h"
 #include "maint/record_reader.h"
 #include "maint/switches.h"
+#include "platform/env.h"
 
 namespace orven {
 

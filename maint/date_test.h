@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/env.h"
 #include "maint/messages.h"
 #include "maint/switches.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "common/ascii.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/damaged_tail.h"
@@ -16,7 +17,6 @@
 #include "maint/record_sort.h"
 #include "maint/replacement.h"
 #include "maint/sorted_records.h"
-#include "common/ascii.h"
 
 namespace orven {
 
@@ -25,8 +25,7 @@ namespace {
 // What the store's budget leaves for the rest of the run: the sort keys,
 // the read and write blocks, and the margin below free memory.
 constexpr std::uint64_t MEMORY_MARGIN = 328;
-constexpr std::uint64_t IO_BLOCKS_BYTES =
-    BLOCK_RECORDS * STAT_REC_SIZE + WRITE_BLOCK_BYTES;
+constexpr std::uint64_t IO_BLOCKS_BYTES = BLOCK_RECORDS * STAT_REC_SIZE + WRITE_BLOCK_BYTES;
 
 std::int64_t store_budget(Env& env, std::uint32_t n) {
   const std::optional<std::uint64_t> available = env.available_memory();

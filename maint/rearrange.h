@@ -12,12 +12,12 @@
 
 #include <string>
 
-#include "platform/env.h"
 #include "maint/console.h"
 #include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/stat_file_search.h"
 #include "maint/switches.h"
+#include "platform/env.h"
 
 namespace orven {
 

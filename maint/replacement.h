@@ -22,11 +22,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/env.h"
 #include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/sorted_records.h"
 #include "maint/stat_file_search.h"
+#include "platform/env.h"
 
 namespace orven {
 

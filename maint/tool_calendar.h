@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/env.h"
 #include "common/stat_rec.h"
+#include "platform/env.h"
 
 namespace orven {
 

@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "common/report_stream.h"
 #include "platform/env.h"
 #include "platform/status.h"
-#include "common/report_stream.h"
 
 namespace orven {
 

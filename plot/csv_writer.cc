@@ -1,7 +1,7 @@
 #include "plot/csv_writer.h"
 
-#include "common/text.h"
 #include "common/day_calendar.h"
+#include "common/text.h"
 #include "plot/chart_text.h"
 
 namespace orven {

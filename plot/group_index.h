@@ -55,7 +55,7 @@ class GroupIndex {
 
  private:
   struct Slot {
-    std::uint64_t key = 0;  // the address, packed
+    std::uint64_t key = 0;     // the address, packed
     group_id id_plus_one = 0;  // 0: empty
   };
   // Room for one more group, so that making it cannot fail half-way. Every

@@ -1,8 +1,8 @@
 #include "plot/options.h"
 
+#include "common/ascii.h"
 #include "common/day_calendar.h"
 #include "common/read_number.h"
-#include "common/ascii.h"
 
 namespace orven {
 namespace {

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/read_number.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
-#include "common/read_number.h"
 
 namespace orven {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/text.h"
 #include "common/day_calendar.h"
+#include "common/text.h"
 #include "plot/axis.h"
 #include "plot/chart_text.h"
 

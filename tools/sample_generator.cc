@@ -61,8 +61,8 @@ class Popularity {
   std::uint32_t pick(Rng& rng) const {
     const double u = rng.unit();
     const auto it = std::upper_bound(cdf_.begin(), cdf_.end(), u);
-    return static_cast<std::uint32_t>(std::min<std::ptrdiff_t>(it - cdf_.begin(),
-                                                               static_cast<std::ptrdiff_t>(cdf_.size()) - 1));
+    return static_cast<std::uint32_t>(
+        std::min<std::ptrdiff_t>(it - cdf_.begin(), static_cast<std::ptrdiff_t>(cdf_.size()) - 1));
   }
 
  private:
@@ -190,8 +190,7 @@ bool generate(const GeneratorOptions& options,
   stat_rec rec;
   for (std::uint64_t i = 0; i < options.records; ++i) {
     const std::uint32_t area = area_rank.pick(rng);
-    const std::uint32_t uplink =
-        rng.chance(0.9) ? primary_uplink[area] : uplink_rank.pick(rng);
+    const std::uint32_t uplink = rng.chance(0.9) ? primary_uplink[area] : uplink_rank.pick(rng);
     auto day = static_cast<std::int64_t>(i * span / options.records);
     if (rng.chance(options.out_of_order)) day = std::max<std::int64_t>(0, day - 1 - rng.below(30));
     rec.uplink = uplinks[uplink];

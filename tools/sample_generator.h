@@ -19,8 +19,8 @@ struct GeneratorOptions {
   rec_date from{1, 1, 1996};
   rec_date to{17, 8, 1997};
   std::uint64_t seed = 1;
-  double out_of_order = 0.002;  // share of records dated back 1 to 30 days
-  double mixed_case = 0.03;     // share of records whose tag is not stored in capitals
+  double out_of_order = 0.002;           // share of records dated back 1 to 30 days
+  double mixed_case = 0.03;              // share of records whose tag is not stored in capitals
   std::uint32_t max_size = 300'000'000;  // largest file of a program area, bytes
 };
 

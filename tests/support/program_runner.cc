@@ -92,8 +92,8 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
     // Child: only async-signal-safe calls from here on.
     if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) ::_exit(126);
     const int in = ::open(in_path.c_str(), O_RDONLY);
-    const char* out_target = options.stdout_path.empty() ? out_path.c_str()
-                                                         : options.stdout_path.c_str();
+    const char* out_target =
+        options.stdout_path.empty() ? out_path.c_str() : options.stdout_path.c_str();
     const int out = ::open(out_target, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
