@@ -1,4 +1,5 @@
 #include "common/wild_match.h"
+
 #include "common/ascii.h"
 
 namespace orven {

@@ -1,7 +1,9 @@
 #include "maint/switches.h"
-#include "common/ascii.h"
 
 #include <string_view>
+
+#include "common/ascii.h"
+#include "platform/env.h"
 
 namespace orven {
 
@@ -95,7 +97,8 @@ bool parse_tool_switches(const std::vector<std::string>& args, const picture_def
       case 'P':
         if (seen.masks || seen.test || value.empty()) return false;
         seen.masks = true;
-        if (!take_masks(value, settings.removal_masks)) return false;
+        // In the code page of the tags they are matched against.
+        if (!take_masks(argument_in_record_bytes(value), settings.removal_masks)) return false;
         break;
       case 'S':
         if (!take_earliest_date(value, start, settings)) return false;

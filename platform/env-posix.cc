@@ -458,4 +458,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return args;
 }
 
+std::string argument_in_record_bytes(std::string_view utf8) {
+  return std::string(utf8);
+}
+
 }  // namespace orven

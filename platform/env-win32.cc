@@ -628,4 +628,17 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
   return args;
 }
 
+std::string argument_in_record_bytes(std::string_view utf8) {
+  const std::wstring wide = to_utf16(utf8);
+  if (wide.empty()) return {};
+  const UINT page = ::GetOEMCP();
+  const int size = ::WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::string(utf8);
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  ::WideCharToMultiByte(page, 0, wide.data(), static_cast<int>(wide.size()), bytes.data(), size,
+                        nullptr, nullptr);
+  return bytes;
+}
+
 }  // namespace orven

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/status.h"
@@ -235,5 +236,12 @@ bool is_path_separator(char c);
 
 // The program's arguments after its name, as UTF-8 texts on every system.
 std::vector<std::string> program_arguments(int argc, char** argv);
+
+// An argument's text as the bytes that ORVEN.STA holds: the area tags are
+// in the node's DOS code page, so on Windows a mask from the command line
+// (UTF-8, from the wide arguments) is converted to the console's OEM code
+// page (GetOEMCP), a character it lacks becoming "?". POSIX arguments are
+// bytes already and stay as they are. Paths are never converted.
+std::string argument_in_record_bytes(std::string_view utf8);
 
 }  // namespace orven

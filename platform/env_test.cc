@@ -502,6 +502,19 @@ TEST_F(EnvTest, ReplaceHeldChecksTheFileAndReplacesIt) {
   EXPECT_EQ(contents(to), "new records");
 }
 
+// Masks meet the area tags' bytes: code page 437 under Wine (and on a
+// Western European Windows console), the bytes themselves on POSIX.
+TEST(EnvArguments, MasksTakeTheBytesOfTheRecords) {
+  const std::string umlaut_mask = "\xc3\x84RGER*";  // "ÄRGER*" in UTF-8
+  if (kWindows) {
+    EXPECT_EQ(argument_in_record_bytes(umlaut_mask), "\x8eRGER*");
+    EXPECT_EQ(argument_in_record_bytes("PLAIN*"), "PLAIN*");
+  } else {
+    EXPECT_EQ(argument_in_record_bytes(umlaut_mask), umlaut_mask);
+  }
+  EXPECT_EQ(argument_in_record_bytes(""), "");
+}
+
 TEST(EnvProcessTest, VariablesProgramPathAndDateArePlausible) {
   Env& env = Env::system();
   // Both set by ctest for this test.
