@@ -111,6 +111,22 @@ TEST_F(Rearrange, RemovalsPrintALineAndTheKeptTagsAreUpperCased) {
   EXPECT_EQ(result(), out.bytes());
 }
 
+// A tag holds the node's DOS code page (437 here: 0x8E is "Ä"). Natively
+// the mask is those bytes; the Windows build takes its arguments as
+// Unicode, so there the mask is typed as "Ä" and must still match.
+TEST_F(Rearrange, MaskWithANationalLetterMatchesTheTagsCodePage) {
+  StatFile in;
+  in.add({.received = {1, 8, 1997}, .size = 1, .file_name = "A.ZIP", .areatag = "\x8eRGER"});
+  in.add({.received = {2, 8, 1997}, .size = 2, .file_name = "B.ZIP", .areatag = "ARGER"});
+  const std::string mask = runs_natively() ? "-P\x8eRGER*" : "-P\xc3\x84RGER*";
+  const RunResult r = rearrange(in.bytes(), {mask});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out_of(r), "File A.ZIP removed from area \x8eRGER.\nOK\n");
+  StatFile out;
+  out.add({.received = {2, 8, 1997}, .size = 2, .file_name = "B.ZIP", .areatag = "ARGER"});
+  EXPECT_EQ(result(), out.bytes());
+}
+
 TEST_F(Rearrange, MasksThatRemoveEveryRecordLeaveAnEmptyFile) {
   StatFile in;
   in.add(rec(1, {1, 8, 1997}, "A")).add(rec(2, {2, 8, 1997}, "B"));
