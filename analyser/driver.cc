@@ -1,9 +1,12 @@
 #include "analyser/driver.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <typeinfo>
 
@@ -73,48 +76,61 @@ void open_report(Env& env, RunState& state, ReadableFile& stat_file) {
   state.out_stream.attach(env.standard_output());
 }
 
-// The way out after a failure while the records are read: the tables go,
-// and what the report stream holds is written out.
-int give_up(RunState& state) {
-  free_tables(state);
-  (void)state.out_stream.close();
-  return EXIT_FAILED;
+// After the report: records out of date order were reported in the wrong
+// period or not at all, which the report itself cannot show. Written in
+// pieces, with nothing allocated: it also follows a failed allocation.
+void note_dated_back(Env& env, const RunState& state) {
+  if (state.dated_back == 0) return;
+  const bool one = state.dated_back == 1;
+  const std::string_view them = one ? "it" : "them";
+  char count[24];
+  const std::to_chars_result written = std::to_chars(count, count + sizeof count, state.dated_back);
+  say(env, "Note : ");
+  say(env, std::string_view(count, static_cast<std::size_t>(written.ptr - count)));
+  say(env, one ? " record is" : " records are");
+  say(env, " dated before the one before ");
+  say(env, them);
+  say(env, ": the report may leave ");
+  say(env, them);
+  say(env, " out or count ");
+  say(env, them);
+  say(env, " in a later period; 'orvenmnt -T' lists them, 'orvenmnt -R' puts the file in order\n");
 }
 
-void say_thrown(Env& env, std::string_view type_name) {
-  std::string text = "Thrown ";
-  text += type_name;
-  say_line(env, text);
+// The way out after a failure: the tables go, and what the report stream
+// holds is written out, before any message about the failure.
+void give_up(RunState& state) {
+  free_tables(state);
+  (void)state.out_stream.close();
+}
+
+// "Thrown <type>" without allocating for the one exception that means
+// memory has run out.
+void say_thrown(Env& env, const std::exception& e) {
+  say(env, "Thrown ");
+  if (typeid(e) == typeid(std::bad_alloc)) {
+    say(env, "std::bad_alloc");
+  } else {
+    say(env, exception_type_name(e));
+  }
+  say(env, "\n");
 }
 
 // Hands each of the first count records of the file to process_record, in
 // file order, up to the end of the block in which the report stream fails.
-// False after a read error or an exception, with its message.
-bool process_records(Env& env, RunState& state, ReadableFile& file, std::uint64_t count) {
-  bool thrown = false;
-  const Status read = for_each_record(
+// The failed read's status after a read error; an exception goes through.
+Status process_records(RunState& state, ReadableFile& file, std::uint64_t count) {
+  return for_each_record(
       file, count,
       [&](stat_rec& rec) {
-        try {
-          process_record(state, rec);
-          return true;
-        } catch (const std::exception& e) {
-          say_thrown(env, exception_type_name(e));
-        } catch (...) {
-          say_thrown(env, "unknown");
-        }
-        thrown = true;
-        return false;
+        process_record(state, rec);
+        return true;
       },
       [&] { return !state.out_stream.failed(); });
-  if (!read) say_line(env, read.text());
-  return read && !thrown;
 }
 
-int run(Env& env, const Profile& profile, const std::vector<std::string>& args, const char* argv0) {
-  if (profile.handles_critical_errors) env.install_critical_error_handler();
-  RunState state(profile);
-  say_line(env, profile.banner);
+int run(Env& env, RunState& state, const std::vector<std::string>& args, const char* argv0) {
+  const Profile& profile = state.profile;
   const CalendarDate today = env.local_date();
   set_today(state, {static_cast<std::uint16_t>(today.day), static_cast<std::uint16_t>(today.month),
                     static_cast<std::uint16_t>(today.year)});
@@ -147,11 +163,18 @@ int run(Env& env, const Profile& profile, const std::vector<std::string>& args, 
     print_unsorted_header(state);
   }
 
-  if (!process_records(env, state, *stat_file, *length / STAT_REC_SIZE)) return give_up(state);
+  const Status read = process_records(state, *stat_file, *length / STAT_REC_SIZE);
+  if (!read) {
+    give_up(state);
+    say_line(env, read.text());
+    note_dated_back(env, state);
+    return EXIT_FAILED;
+  }
   stat_file.reset();
 
   if (!state.out_stream.failed()) print_report(state);
   const Status written = state.out_stream.close();
+  note_dated_back(env, state);
   if (!written) {
     say_line(env, "Fatal : cannot write report: " + written.text());
     return EXIT_FAILED;
@@ -163,15 +186,24 @@ int run(Env& env, const Profile& profile, const std::vector<std::string>& args, 
 
 int run_analyser(Env& env, const Profile& profile, const std::vector<std::string>& args,
                  const char* argv0) {
-  // Memory can also run out outside the guard around each record (the
-  // last report, the buffers): the same message and exit code.
+  if (profile.handles_critical_errors) env.install_critical_error_handler();
+  say(env, profile.banner);
+  say(env, "\n");
+  // Memory can run out anywhere (the tables, the buffers, the last report):
+  // what the report holds is written out first, then the message, and the
+  // exit code is that of any failure.
+  std::optional<RunState> state;
   try {
-    return run(env, profile, args, argv0);
+    state.emplace(profile);
+    return run(env, *state, args, argv0);
   } catch (const std::exception& e) {
-    say_thrown(env, exception_type_name(e));
+    if (state) give_up(*state);
+    say_thrown(env, e);
   } catch (...) {
-    say_thrown(env, "unknown");
+    if (state) give_up(*state);
+    say(env, "Thrown unknown\n");
   }
+  if (state) note_dated_back(env, *state);
   return EXIT_FAILED;
 }
 

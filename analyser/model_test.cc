@@ -169,7 +169,11 @@ class Model {
     }
     if ((s_.report_mode & 1) && !areas_.empty()) {
       if (s_.sort_key != 0) sort(areas_, true);
-      print_totals_head("Area                                 Total files    Total size\n", 63);
+      const auto [cw, tw] = s_.brief ? std::pair{5, 10} : totals_widths(areas_);
+      const int extra = cw - 5 + tw - 10;
+      print_totals_head(
+          printf_text("Area%*sTotal files%*sTotal size\n", 33 + cw - 5, "", 4 + tw - 10, ""),
+          63 + extra);
       unsigned long long files = 0, bytes = 0;
       for (const ModelGroup& g : areas_) {
         if (s_.total_days == 0) {
@@ -183,20 +187,24 @@ class Model {
           out += rule(62) + printf_text("Total: %5llu files, %10s bytes\n\n", g.count,
                                         thousands(g.total).c_str());
         } else if (!s_.brief) {
-          out += printf_text("%-40s   %5llu    %10s\n", g.tag.c_str(), g.count,
+          out += printf_text("%-40s   %*llu    %*s\n", g.tag.c_str(), cw, g.count, tw,
                              thousands(g.total).c_str());
         }
         files += g.count;
         bytes += g.total;
       }
       if (s_.total_days != 0) {
-        out += rule(63) + printf_text("%zu file areas, %llu files, %s bytes.\n", areas_.size(),
-                                      files, thousands(bytes).c_str());
+        out += rule(63 + extra) + printf_text("%zu file areas, %llu files, %s bytes.\n",
+                                              areas_.size(), files, thousands(bytes).c_str());
       }
     }
     if ((s_.report_mode & 2) && !uplinks_.empty()) {
       if (s_.sort_key != 0) sort(uplinks_, false);
-      print_totals_head("Uplink              Total files  Total size\n", 44);
+      const auto [cw, tw] = s_.brief ? std::pair{5, 10} : totals_widths(uplinks_);
+      const int extra = cw - 5 + tw - 10;
+      print_totals_head(
+          printf_text("Uplink%*sTotal files%*sTotal size\n", 14 + cw - 5, "", 2 + tw - 10, ""),
+          44 + extra);
       unsigned long long files = 0, bytes = 0;
       for (const ModelGroup& g : uplinks_) {
         if (s_.total_days == 0) {
@@ -210,15 +218,15 @@ class Model {
           out += rule(60) + printf_text("Total: %5llu files, %10s bytes\n\n", g.count,
                                         thousands(g.total).c_str());
         } else if (!s_.brief) {
-          out += printf_text("%-24s  %5llu  %10s\n", address(g.uplink).c_str(), g.count,
+          out += printf_text("%-24s  %*llu  %*s\n", address(g.uplink).c_str(), cw, g.count, tw,
                              thousands(g.total).c_str());
         }
         files += g.count;
         bytes += g.total;
       }
       if (s_.total_days != 0) {
-        out += rule(44) + printf_text("%zu uplinks, %llu files, %s bytes.\n", uplinks_.size(),
-                                      files, thousands(bytes).c_str());
+        out += rule(44 + extra) + printf_text("%zu uplinks, %llu files, %s bytes.\n",
+                                              uplinks_.size(), files, thousands(bytes).c_str());
       }
     }
     clear();
@@ -242,7 +250,18 @@ class Model {
     if (s_.total_days == 0) g.files.push_back(f);
   }
 
-  void print_totals_head(const char* heading, int width) {
+  // A totals table's count and size columns: as wide as the widest value,
+  // at least the historical 5 and 10.
+  static std::pair<int, int> totals_widths(const std::vector<ModelGroup>& groups) {
+    int cw = 5, tw = 10;
+    for (const ModelGroup& g : groups) {
+      cw = std::max(cw, static_cast<int>(std::to_string(g.count).size()));
+      tw = std::max(tw, static_cast<int>(thousands(g.total).size()));
+    }
+    return {cw, tw};
+  }
+
+  void print_totals_head(const std::string& heading, int width) {
     if (s_.total_days == 0) return;
     const rec_date last = date_minus_days(end_, 1);
     out += printf_text("\nTime period: %u/%u/%u - %u/%u/%u\n", start_.day, start_.month,

@@ -1,17 +1,13 @@
 #include "analyser/options.h"
 
-#include "analyser/option_file.h"
 #include "analyser/run_state.h"
 #include "common/ascii.h"
 #include "common/day_calendar.h"
+#include "common/option_file.h"
 #include "common/read_number.h"
 
 namespace orven {
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t';
-}
 
 // The number of a /D, /P or /T switch in the build's setting width.
 std::int32_t setting_number(const RunState& state, std::string_view text, bool& has_digits) {
@@ -42,39 +38,16 @@ void parse_sort(Settings& settings, std::string_view value) {
   }
 }
 
-bool is_switch(std::string_view arg) {
-  return !arg.empty() && (arg[0] == '-' || arg[0] == '/');
-}
-
-// Applies the switches of one piece of the option file; false when a token
-// is not a switch or the switch is invalid.
-bool apply_piece(RunState& state, std::string_view piece) {
-  // A ";" starts a comment; a NUL ends the text as it ends a C string.
-  const std::size_t end = piece.find_first_of(std::string_view(";\0", 2));
-  piece = piece.substr(0, end);
-  std::size_t k = 0;
-  while (k < piece.size()) {
-    while (k < piece.size() && is_blank(piece[k])) ++k;
-    const std::size_t start = k;
-    while (k < piece.size() && !is_blank(piece[k])) ++k;
-    if (start == k) break;
-    const std::string_view token = piece.substr(start, k - start);
-    if (!is_switch(token) || !parse_switch(state, token.substr(1))) return false;
+// A switch of the command line. Masks are compared with the records'
+// bytes, which are in the node's code page; on Windows the arguments come
+// as UTF-8 and are converted (the option file holds those bytes already).
+bool parse_command_line_switch(RunState& state, std::string_view text) {
+  if (!text.empty() && (ascii_upper(text[0]) == 'M' || ascii_upper(text[0]) == 'N')) {
+    std::string converted(1, text[0]);
+    converted += argument_in_record_bytes(text.substr(1));
+    return parse_switch(state, converted);
   }
-  return true;
-}
-
-// False when the file cannot be opened or holds an invalid token. The
-// switches applied before a failure stay.
-bool read_option_file(RunState& state, Env& env, const std::string& path) {
-  Result<std::unique_ptr<ReadableFile>> file = env.open_read(path, state.profile.sharing);
-  if (!file) return false;
-  OptionFileReader reader(std::move(*file));
-  std::string piece;
-  while (reader.next(piece)) {
-    if (!apply_piece(state, piece)) return false;
-  }
-  return true;
+  return parse_switch(state, text);
 }
 
 }  // namespace
@@ -131,13 +104,19 @@ bool parse_switch(RunState& state, std::string_view text) {
 bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args) {
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '@') {
-      if (!read_option_file(state, env, arg.substr(1))) return false;
+      if (!read_option_file(
+              env, arg.substr(1), state.profile.sharing,
+              [&state](std::string_view text) { return parse_switch(state, text); })) {
+        return false;
+      }
       break;  // further "@" arguments are not read
     }
   }
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '@') continue;
-    if (!is_switch(arg) || !parse_switch(state, std::string_view(arg).substr(1))) return false;
+    if (!is_switch(arg) || !parse_command_line_switch(state, std::string_view(arg).substr(1))) {
+      return false;
+    }
   }
   if (state.settings.idle_days != 0) {
     state.settings.report_mode = ReportMode::by_area;

@@ -298,14 +298,49 @@ void print_uplink_listings(ReportStream& out, const UplinkTable& table,
   });
 }
 
-// A count right-aligned in width columns ("%5u"); width is a constant, so
-// the columns are blanked first with a few stores.
+// A count right-aligned in width columns ("%5u"); the columns are blanked
+// first with a few stores.
 char* write_count(char* p, std::uint64_t count, std::size_t width) {
   const std::size_t digits = decimal_length(count);
   write_blanks(p, width);
   if (digits < width) p += width - digits;
   write_digits_before(p + digits, count);
   return p + digits;
+}
+
+// The count and total columns of a totals table: the historical widths,
+// or the widest value of the table where one outgrows them, so that the
+// whole column stays aligned.
+struct TotalsWidths {
+  std::size_t count = 5;
+  std::size_t total = 10;
+
+  // How much wider than the historical widths the columns are.
+  std::size_t extra() const { return count - 5 + total - 10; }
+};
+
+template <typename Entry>
+TotalsWidths totals_widths(const std::vector<Entry*>& order) {
+  TotalsWidths w;
+  for (const Entry* e : order) {
+    w.count = std::max(w.count, decimal_length(e->count));
+    w.total = std::max(w.total, thousands_length(e->total));
+  }
+  return w;
+}
+
+// The column heads of a totals table, right-aligned over the numbers, and
+// the rule under them.
+void print_totals_header(ReportStream& out, std::string_view first, std::size_t before_files,
+                         std::size_t before_size, const TotalsWidths& w, std::size_t rule) {
+  char* p = out.begin_line();
+  p = write_text(p, first);
+  p = write_blanks(p, before_files + w.count - 5);
+  p = write_text(p, "Total files");
+  p = write_blanks(p, before_size + w.total - 10);
+  p = write_text(p, "Total size\n");
+  out.end_line(p);
+  out.rule(rule);
 }
 
 // "%u <what>, %lu files, %s bytes.\n" under a totals table.
@@ -376,10 +411,8 @@ void print_areas(RunState& state) {
     return;
   }
   print_period_line(state);
-  if (s.brief == 0) {
-    out.put("Area                                 Total files    Total size\n");
-    out.rule(63);
-  }
+  const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
+  if (s.brief == 0) print_totals_header(out, "Area", 33, 4, w, 63 + w.extra());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (sorted_by_area* e : order) {
@@ -388,16 +421,16 @@ void print_areas(RunState& state) {
       char* p = out.begin_line();
       p = write_tag(p, *e, e->tag_text().size());
       p = write_blanks(p, 3);
-      p = write_count(p, e->count, 5);
+      p = write_count(p, e->count, w.count);
       p = write_blanks(p, 4);
-      p = write_thousands(p, e->total, 10);
+      p = write_thousands(p, e->total, w.total);
       *p++ = '\n';
       out.end_line(p);
     }
     files += e->count;
     bytes += e->total;
   }
-  print_totals_closing(out, 63, order.size(), " file areas", files, bytes);
+  print_totals_closing(out, 63 + w.extra(), order.size(), " file areas", files, bytes);
 }
 
 void print_uplinks(RunState& state) {
@@ -413,10 +446,8 @@ void print_uplinks(RunState& state) {
     return;
   }
   print_period_line(state);
-  if (s.brief == 0) {
-    out.put("Uplink              Total files  Total size\n");
-    out.rule(44);
-  }
+  const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
+  if (s.brief == 0) print_totals_header(out, "Uplink", 14, 2, w, 44 + w.extra());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
   for (sorted_by_node* e : order) {
@@ -425,16 +456,16 @@ void print_uplinks(RunState& state) {
       char* p = out.begin_line();
       p = write_addr_left(p, e->uplink, 24);
       p = write_blanks(p, 2);
-      p = write_count(p, e->count, 5);
+      p = write_count(p, e->count, w.count);
       p = write_blanks(p, 2);
-      p = write_thousands(p, e->total, 10);
+      p = write_thousands(p, e->total, w.total);
       *p++ = '\n';
       out.end_line(p);
     }
     files += e->count;
     bytes += e->total;
   }
-  print_totals_closing(out, 44, order.size(), " uplinks", files, bytes);
+  print_totals_closing(out, 44 + w.extra(), order.size(), " uplinks", files, bytes);
 }
 
 }  // namespace

@@ -152,6 +152,8 @@ TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {
   }
 }
 
+// A value too wide for its column widens the whole column of its table,
+// heads and rules with it; a table where all fit keeps the old widths.
 TEST_F(Report, TotalsColumnsWidenForLargeValuesOnly) {
   state_.settings.report_mode = ReportMode::by_area_and_uplink;
   state_.settings.total_days = 7;
@@ -159,22 +161,24 @@ TEST_F(Report, TotalsColumnsWidenForLargeValuesOnly) {
   state_.period.end = {8, 8, 1997};
   for (int k = 0; k < 100000; ++k) add({1, 8, 1997}, "MANY", 4000000000u);
   add({2, 8, 1997}, "ONE", 5, "F", {2, 2, 2, 2});
+  // One column wider for the count, nine for the size.
+  const std::size_t extra = 1 + 9;
   EXPECT_EQ(print(),
             "\nTime period: 1/8/1997 - 7/8/1997\n"
-            "Area                                 Total files    Total size\n" +
-                std::string(63, '=') + "\n" +
-                // "%-40s   %5u    %10s": the count and the size widen their columns
+            "Area                                  Total files             Total size\n" +
+                std::string(63 + extra, '=') + "\n" +
+                // "%-40s   %6u    %19s"
                 "MANY" + std::string(36 + 3, ' ') + "100000" + std::string(4, ' ') +
-                "400,000,000,000,000\n" + "ONE" + std::string(37 + 3 + 4, ' ') + "1" +
-                std::string(4 + 9, ' ') + "5\n" + std::string(63, '=') + "\n" +
+                "400,000,000,000,000\n" + "ONE" + std::string(37 + 3 + 5, ' ') + "1" +
+                std::string(4 + 18, ' ') + "5\n" + std::string(63 + extra, '=') + "\n" +
                 "2 file areas, 100001 files, 400,000,000,000,005 bytes.\n"
                 "\nTime period: 1/8/1997 - 7/8/1997\n"
-                "Uplink              Total files  Total size\n" +
-                std::string(44, '=') + "\n" +
-                // "%-24s  %5u  %10s"
+                "Uplink               Total files           Total size\n" +
+                std::string(44 + extra, '=') + "\n" +
+                // "%-24s  %6u  %19s"
                 "1:2/3" + std::string(19 + 2, ' ') + "100000  400,000,000,000,000\n" + "2:2/2.2" +
-                std::string(17 + 2 + 4, ' ') + "1" + std::string(2 + 9, ' ') + "5\n" +
-                std::string(44, '=') + "\n" +
+                std::string(17 + 2 + 5, ' ') + "1" + std::string(2 + 18, ' ') + "5\n" +
+                std::string(44 + extra, '=') + "\n" +
                 "2 uplinks, 100001 files, 400,000,000,000,005 bytes.\n");
 }
 

@@ -25,6 +25,8 @@ void start_first_period(RunState& state) {
 void process_record(RunState& state, stat_rec& rec) {
   if (!state.period.opened()) start_first_period(state);
   const day_number day = state.period.take(rec.received, [&state] { print_report(state); });
+  if (day < state.previous_day) ++state.dated_back;
+  state.previous_day = day;
 
   if (state.uplink_masks.mask_count != 0 &&
       !matches_any(state.uplink_masks, format_addr(rec.uplink))) {

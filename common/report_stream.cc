@@ -17,9 +17,9 @@ void ReportStream::attach(std::unique_ptr<WritableFile> file) {
 
 void ReportStream::put(std::string_view text) {
   while (!text.empty()) {
-    if (used_ == BUFFER_SIZE) flush();
-    const std::size_t n = std::min(text.size(), BUFFER_SIZE - used_);
-    std::memcpy(buffer_.get() + used_, text.data(), n);
+    if (used_ == capacity_) flush();
+    const std::size_t n = std::min(text.size(), capacity_ - used_);
+    std::memcpy(buffer_ + used_, text.data(), n);
     used_ += n;
     text.remove_prefix(n);
   }
@@ -27,9 +27,9 @@ void ReportStream::put(std::string_view text) {
 
 void ReportStream::fill(char c, std::size_t n) {
   while (n > 0) {
-    if (used_ == BUFFER_SIZE) flush();
-    const std::size_t k = std::min(n, BUFFER_SIZE - used_);
-    std::memset(buffer_.get() + used_, c, k);
+    if (used_ == capacity_) flush();
+    const std::size_t k = std::min(n, capacity_ - used_);
+    std::memset(buffer_ + used_, c, k);
     used_ += k;
     n -= k;
   }
@@ -48,7 +48,7 @@ Status ReportStream::flush() {
     status_ = Status::error(EBADF);
     return status_;
   }
-  status_ = target_->write(buffer_.get(), n);
+  status_ = target_->write(buffer_, n);
   return status_;
 }
 

@@ -4,12 +4,15 @@
 // formatted by hand straight into the buffer (begin_line / end_line with
 // the writers of text.h): no printf and no copy per field. The first failed
 // write is remembered; later output is dropped, and the driver turns the
-// failure into exit code 99.
+// failure into exit code 99. Where the large buffer cannot be had (memory
+// has run out at the start), a small one inside the stream takes its place,
+// so that what is reported still gets out, only in more writes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string_view>
 
 #include "platform/env.h"
@@ -25,7 +28,10 @@ class ReportStream {
   // width and cut afterwards.
   static constexpr std::size_t LINE_ROOM = 512;
 
-  ReportStream() : buffer_(new char[BUFFER_SIZE]) {}
+  ReportStream()
+      : large_(new (std::nothrow) char[BUFFER_SIZE]),
+        buffer_(large_ ? large_.get() : small_),
+        capacity_(large_ ? BUFFER_SIZE : sizeof small_) {}
   ReportStream(const ReportStream&) = delete;
   ReportStream& operator=(const ReportStream&) = delete;
 
@@ -37,15 +43,15 @@ class ReportStream {
 
   // Where the next line goes; at least LINE_ROOM characters are free there.
   char* begin_line() {
-    if (BUFFER_SIZE - used_ < LINE_ROOM) flush();
-    return buffer_.get() + used_;
+    if (capacity_ - used_ < LINE_ROOM) flush();
+    return buffer_ + used_;
   }
   // The line written from begin_line() ends at end.
-  void end_line(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.get()); }
+  void end_line(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
 
   void put(std::string_view text);
   void put(char c) {
-    if (used_ == BUFFER_SIZE) flush();
+    if (used_ == capacity_) flush();
     buffer_[used_++] = c;
   }
   // length equals signs and an end of line.
@@ -63,7 +69,10 @@ class ReportStream {
  private:
   void fill(char c, std::size_t n);
 
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> large_;
+  char small_[2 * LINE_ROOM];
+  char* buffer_;
+  std::size_t capacity_;
   std::size_t used_ = 0;
   WritableFile* target_ = nullptr;
   std::unique_ptr<WritableFile> owned_;

@@ -79,6 +79,54 @@ TEST(Run, TotalModeHasNoUnsortedHeader) {
   EXPECT_EQ(report_of(run_analyser(dir.path(), {"/U", "/T7"})), HEADING);
 }
 
+// Records out of date order may be left out of a period or counted in a
+// later one; the report stays as it is, and one note after it says so.
+TEST(Run, RecordsOutOfDateOrderGetOneNoteAfterTheReport) {
+  const std::string advice =
+      " in a later period; 'orvenmnt -T' lists them, 'orvenmnt -R' puts the file in order\n";
+  const struct {
+    std::vector<std::uint8_t> days;
+    std::string note;
+  } cases[] = {
+      {{1, 2, 2, 17}, ""},
+      {{10, 3, 12},
+       "Note : 1 record is dated before the one before it: the report may leave it "
+       "out or count it" +
+           advice},
+      {{5, 1, 5, 2, 17},
+       "Note : 2 records are dated before the one before them: the report may "
+       "leave them out or count them" +
+           advice},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    StatFile file;
+    for (const std::uint8_t day : c.days) file.add({.received = {day, 8, 1997}});
+    write_file(dir.file("ORVEN.STA"), file.bytes());
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/U"}, {"/A", "/T7"}, {"/U", "/Oreport.txt"}}) {
+      const RunResult r = run_analyser(dir.path(), args);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(without_carriage_returns(r.err), banner_line() + c.note) << args[0];
+      EXPECT_EQ(r.out.find("Note"), std::string::npos);
+    }
+  }
+}
+
+// A tag holds the node's DOS code page (437 here: 0x8E is "Ä"). Natively
+// the mask is those bytes; the Windows build takes its arguments as
+// Unicode, so there the mask is typed as "Ä" and must still match.
+TEST(Run, MaskWithANationalLetterMatchesTheTagsCodePage) {
+  TempDir dir;
+  StatFile file;
+  file.add({.areatag = "\x8eRGER"}).add({.areatag = "ARGER"});
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  const std::string mask = under_runner() ? "/M\xc3\x84RGER*" : "/M\x8eRGER*";
+  const RunResult r = run_analyser(dir.path(), {"/U", mask});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(report_of(r), HEADING + UNSORTED_HEADER + line_of("\x8eRGER"));
+}
+
 // Each place the statistics file can be found, tried in order.
 TEST(Search, OrvenThenProgramDirectoryThenCurrentDirectory) {
   TempDir dir;
@@ -260,6 +308,40 @@ TEST(Report, MemoryRunningOutEndsWith99AndTheExceptionType) {
   EXPECT_EQ(r.out, HEADING) << "what was gathered is not printed";
 }
 
+// Whatever the limit, a run that runs out of memory still writes out what
+// it had reported: the heading, and the periods closed before the failure,
+// as the run without a limit wrote them. The lowest limits leave no room
+// for the report stream's buffer or the blocks read ahead.
+TEST(Report, MemoryRunningOutKeepsWhatWasReported) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#endif
+  if (under_runner()) GTEST_SKIP() << "ulimit";
+  TempDir dir;
+  StatFile file;
+  for (std::uint16_t day = 1; day < 17; ++day) {
+    file.add({.received = {day, 8, 1997}, .areatag = "ONE"})
+        .add({.received = {day, 8, 1997}, .areatag = "TWO"});
+  }
+  for (int k = 0; k < 200000; ++k) file.add({.areatag = "AREA" + std::to_string(k)});
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  const std::string full = run_analyser(dir.path(), {"/A", "/T1"}).out;
+  int thrown = 0;
+  for (const int kib : {6000, 6500, 7000, 8000, 10000, 20000, 40000}) {
+    RunOptions limited;
+    limited.prefix = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kib) + "; exec \"$0\" \"$@\""};
+    const RunResult r = run_analyser(dir.path(), {"/A", "/T1"}, limited);
+    // Too low a limit may keep the program from starting at all.
+    if (r.err != banner_line() + "Thrown std::bad_alloc\n") continue;
+    ++thrown;
+    EXPECT_EQ(r.status, 99) << kib;
+    EXPECT_EQ(r.out.substr(0, HEADING.size()), HEADING) << kib;
+    EXPECT_EQ(full.substr(0, r.out.size()), r.out) << kib;
+    EXPECT_EQ(r.out.back(), '\n') << kib;
+  }
+  EXPECT_GT(thrown, 0);
+}
+
 TEST(OptionFile, SwitchesCommentsAndLongLines) {
   TempDir dir;
   StatFile file;
@@ -276,6 +358,38 @@ TEST(OptionFile, SwitchesCommentsAndLongLines) {
   EXPECT_EQ(report_of(r), HEADING + period + std::string(63, '=') +
                               "\n1 file areas, 1 files, 1,000 bytes.\n" + period +
                               std::string(44, '=') + "\n1 uplinks, 1 files, 1,000 bytes.\n");
+}
+
+// An option file must end within 1 MiB: an endless one (a device) would
+// keep the program reading for ever, so it is refused like a missing one.
+// Wine reaches /dev/zero through its drive Z:.
+TEST(OptionFile, EndlessFileGivesTheUsageText) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), "");
+  const RunResult r = run_analyser(dir.path(), {"@/dev/zero", "/U"});
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_carriage_returns(r.err), banner_line() + usage_text());
+}
+
+TEST(OptionFile, OneMebibyteIsTheLimit) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), one_record("AREA"));
+  const std::string tail = "\n/U\n";
+  for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+    // Comment lines up to the switch at the very end.
+    std::string text(size - tail.size(), ';');
+    for (std::size_t k = 100; k < text.size(); k += 100) text[k] = '\n';
+    write_file(dir.file("opts.ini"), text + tail);
+    const RunResult r = run_analyser(dir.path(), {"@opts.ini"});
+    if (size == std::size_t{1} << 20) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(report_of(r), HEADING + UNSORTED_HEADER + line_of("AREA"));
+    } else {
+      EXPECT_EQ(r.status, 99);
+      EXPECT_EQ(without_carriage_returns(r.err), banner_line() + usage_text());
+    }
+  }
 }
 
 }  // namespace

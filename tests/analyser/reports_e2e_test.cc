@@ -67,5 +67,32 @@ TEST(Golden, NoTraffic) {
   for (const auto& c : cases) expect_golden(c);
 }
 
+// A total too wide for its column widens that column in its own table only:
+// the first week keeps the old widths, the second is aligned on its widest.
+TEST(Totals, ATooWideValueWidensItsTablesColumn) {
+  TempDir dir;
+  StatFile file;
+  file.add({.received = {1, 8, 1997}, .size = 1000, .areatag = "SMALL"});
+  for (int k = 0; k < 3; ++k) {
+    file.add({.received = {9, 8, 1997}, .size = 4000000000u, .areatag = "BIG"});
+  }
+  file.add({.received = {9, 8, 1997}, .size = 5, .areatag = "SMALL"});
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  const RunResult r = run_analyser(dir.path(), {"/A", "/T7"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::string heading = "    Orven statistics:\n\n";
+  EXPECT_EQ(report_of(r),
+            heading + "\nTime period: 1/8/1997 - 7/8/1997\n" +
+                "Area                                 Total files    Total size\n" +
+                std::string(63, '=') + "\n" + "SMALL" + std::string(35 + 3 + 4, ' ') + "1" +
+                std::string(4 + 5, ' ') + "1,000\n" + std::string(63, '=') + "\n" +
+                "1 file areas, 1 files, 1,000 bytes.\n" + "\nTime period: 8/8/1997 - 14/8/1997\n" +
+                "Area                                 Total files        Total size\n" +
+                std::string(67, '=') + "\n" + "BIG" + std::string(37 + 3 + 4, ' ') + "3" +
+                std::string(4, ' ') + "12,000,000,000\n" + "SMALL" + std::string(35 + 3 + 4, ' ') +
+                "1" + std::string(4 + 13, ' ') + "5\n" + std::string(67, '=') + "\n" +
+                "2 file areas, 4 files, 12,000,000,005 bytes.\n");
+}
+
 }  // namespace
 }  // namespace orven::testing
