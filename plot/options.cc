@@ -1,14 +1,18 @@
 #include "plot/options.h"
 
+#include <memory>
+#include <utility>
+
 #include "common/ascii.h"
 #include "common/day_calendar.h"
+#include "common/option_file.h"
 #include "common/read_number.h"
 
 namespace orven {
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage : orvenplt [Switches]\n"
+    "Usage : orvenplt [Switches] [@optionfile]\n"
     "\n"
     "Draws the traffic in ORVEN.STA per period as an SVG chart.\n"
     "Switches:\n"
@@ -21,7 +25,9 @@ constexpr std::string_view USAGE =
     "  /K<n>    - keep the n busiest series, 1 to 9 (default 8),\n"
     "             fold the rest into \"other\",\n"
     "  /O<file> - write the chart to file (default orven.svg),\n"
-    "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd.\n";
+    "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd,\n"
+    "  @<file>  - read switches from file first.\n"
+    "Without switches: orven.svg of every area in periods of 30 days.\n";
 
 bool parse_period_days(PlotSettings& s, std::string_view value) {
   bool has_digits = false;
@@ -82,11 +88,24 @@ bool parse_plot_switch(PlotSettings& s, rec_date today, std::string_view text) {
   }
 }
 
-bool parse_plot_command_line(PlotSettings& settings, rec_date today,
+bool parse_plot_command_line(PlotSettings& settings, Env& env, rec_date today,
                              const std::vector<std::string>& args) {
+  // The first option file goes before the switches, which may override it;
+  // as in the analyser, further ones are not read.
   for (const std::string& arg : args) {
-    if (arg.empty() || (arg[0] != '-' && arg[0] != '/')) return false;
-    if (!parse_plot_switch(settings, today, std::string_view(arg).substr(1))) return false;
+    if (!arg.empty() && arg[0] == '@') {
+      const auto take = [&settings, today](std::string_view text) {
+        return parse_plot_switch(settings, today, text);
+      };
+      if (!read_option_file(env, arg.substr(1), Sharing::share_read_write, take)) return false;
+      break;
+    }
+  }
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '@') continue;
+    if (!is_switch(arg) || !parse_plot_switch(settings, today, std::string_view(arg).substr(1))) {
+      return false;
+    }
   }
   return true;
 }

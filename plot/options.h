@@ -6,6 +6,8 @@
 //   /M<masks> /N<masks>  area tag and uplink address masks, comma-separated
 //   /K<n>              keep the n busiest series, fold the rest into "other"
 //   /O<file> /C<file>  the SVG chart (default orven.svg), the CSV table
+//   @<file>            switches from an option file, read as the analyser
+//                      reads its own (common/option_file.h), before the rest
 // Numbers follow the analyser's rules (read_number), and /T, /P and the masks
 // select and roll periods exactly as the analyser's /T totals do.
 #pragma once
@@ -19,6 +21,7 @@
 #include "common/read_number.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
+#include "platform/env.h"
 
 namespace orven {
 
@@ -48,9 +51,10 @@ struct PlotSettings {
 // is invalid. today is the date /P counts back from.
 bool parse_plot_switch(PlotSettings& settings, rec_date today, std::string_view text);
 
-// Applies every argument (those after the program name), in order; false
-// when one is not a valid switch.
-bool parse_plot_command_line(PlotSettings& settings, rec_date today,
+// Applies the first option file, then every other argument (those after the
+// program name) in order; false when one is not a valid switch or the option
+// file cannot be read or holds one that is not.
+bool parse_plot_command_line(PlotSettings& settings, Env& env, rec_date today,
                              const std::vector<std::string>& args);
 
 // The usage text, for standard error.

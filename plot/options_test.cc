@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/mem_env.h"
+
 namespace orven {
 namespace {
 
@@ -59,17 +61,41 @@ TEST(PlotOptions, Switches) {
       {.args = {"/B"}, .valid = false},
       {.args = {"/SA"}, .valid = false},
       {.args = {"/D30"}, .valid = false},
-      {.args = {"@opts.ini"}, .valid = false},
+      // Option files: read first, then the switches; a comment after ";",
+      // DOS line ends; only the first is read.
+      {.args = {"@opts.ini"},
+       .valid = true,
+       .group_by = GroupBy::uplink,
+       .period_days = 7,
+       .keep = 3},
+      {.args = {"/T14", "@opts.ini"},
+       .valid = true,
+       .group_by = GroupBy::uplink,
+       .period_days = 14,
+       .keep = 3},
+      {.args = {"@opts.ini", "@bad.ini"},
+       .valid = true,
+       .group_by = GroupBy::uplink,
+       .period_days = 7,
+       .keep = 3},
+      {.args = {"@bad.ini"}, .valid = false},
+      {.args = {"@word.ini"}, .valid = false},
+      {.args = {"@missing.ini"}, .valid = false},
+      {.args = {"@"}, .valid = false},
       {.args = {"ORVEN.STA"}, .valid = false},
       {.args = {""}, .valid = false},
       {.args = {"/"}, .valid = false},
       {.args = {"/A", "/X"}, .valid = false},
   };
+  testing::MemEnv fs;
+  fs.files["opts.ini"] = "/L /T7 ; /K9\r\n\t-k3\n";
+  fs.files["bad.ini"] = "/A\n/X\n";
+  fs.files["word.ini"] = "/A chart.svg\n";
   for (const Case& c : cases) {
     std::string name;
     for (const std::string& a : c.args) name += "[" + a + "]";
     PlotSettings s;
-    ASSERT_EQ(parse_plot_command_line(s, TODAY, c.args), c.valid) << name;
+    ASSERT_EQ(parse_plot_command_line(s, fs, TODAY, c.args), c.valid) << name;
     if (!c.valid) continue;
     EXPECT_EQ(s.group_by, c.group_by) << name;
     EXPECT_EQ(s.period_days, c.period_days) << name;

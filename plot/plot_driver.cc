@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "common/exception_name.h"
@@ -46,7 +47,7 @@ bool same_temporary(Env& env, const AtomicFile& a, const AtomicFile& b) {
 
 // The outputs are written in full, then put in place one after the other,
 // so that a failed write leaves every target as it was.
-int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart,
+int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart, rec_date today,
                   ReadableFile& stat_file) {
   std::vector<std::unique_ptr<AtomicFile>> outputs;
   outputs.push_back(std::make_unique<AtomicFile>(env, settings.svg_name));
@@ -69,7 +70,7 @@ int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart
     Status status = file.open();
     if (status) {
       if (k == 0) {
-        write_svg(file.stream(), chart, {settings.group_by, settings.period_days});
+        write_svg(file.stream(), chart, {settings.group_by, settings.period_days, today});
       } else {
         write_csv(file.stream(), chart);
       }
@@ -89,13 +90,26 @@ int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart
   return PLOT_COMPLETE;
 }
 
+// "orvenplt: wrote orven.svg and table.csv: 3 periods of 7 days, 5 groups"
+void say_written(Env& env, const PlotSettings& settings, const ChartData& chart,
+                 std::size_t groups) {
+  const auto counted = [](std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+  };
+  std::string text = "orvenplt: wrote " + settings.svg_name;
+  if (!settings.csv_name.empty()) text += " and " + settings.csv_name;
+  text += ": " + counted(chart.periods.size(), "period", "periods") + " of " +
+          counted(settings.period_days, "day", "days") + ", " + counted(groups, "group", "groups");
+  say(env, text);
+}
+
 int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   const CalendarDate local = env.local_date();
   const rec_date today{static_cast<std::uint16_t>(local.day),
                        static_cast<std::uint16_t>(local.month),
                        static_cast<std::uint16_t>(local.year)};
   PlotSettings settings;
-  if (args.empty() || !parse_plot_command_line(settings, today, args)) {
+  if (!parse_plot_command_line(settings, env, today, args)) {
     const std::string_view usage = plot_usage();
     (void)env.standard_error().write(usage.data(), usage.size());
     return PLOT_FAILED;
@@ -128,8 +142,11 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     say(env, read.text());
     return PLOT_FAILED;
   }
-  const ChartData chart = fold_groups(accumulator.finish(), settings.keep);
-  return write_outputs(env, settings, chart, stat_file);
+  const Traffic traffic = accumulator.finish();
+  const ChartData chart = fold_groups(traffic, settings.keep);
+  const int code = write_outputs(env, settings, chart, today, stat_file);
+  if (code == PLOT_COMPLETE) say_written(env, settings, chart, traffic.group_names.size());
+  return code;
 }
 
 }  // namespace

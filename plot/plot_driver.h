@@ -1,7 +1,8 @@
 // The run of orvenplt: the command line, the search for ORVEN.STA (the
 // analyser's order and messages), one pass over the records, the chart and
 // the table written through atomic files, and the exit code: 0 after a
-// complete run, 99 after any failure, with its message on standard error.
+// complete run, with a line on standard error that says what it wrote; 99
+// after any failure, with its message there.
 #pragma once
 
 #include <string>

@@ -27,7 +27,8 @@ MemEnv two_weeks() {
 TEST(PlotDriver, WritesTheChartAndTheTable) {
   MemEnv fs = two_weeks();
   EXPECT_EQ(run_plot(fs, {"/T7", "/Ctable.csv"}, "orvenplt"), PLOT_COMPLETE);
-  EXPECT_EQ(fs.err.text(), "");
+  EXPECT_EQ(fs.err.text(),
+            "orvenplt: wrote orven.svg and table.csv: 2 periods of 7 days, 2 groups\n");
   EXPECT_EQ(fs.files.size(), 3u);
   EXPECT_EQ(fs.files["orven.svg"].rfind("<?xml", 0), 0u);
   EXPECT_EQ(fs.files["table.csv"],
@@ -97,9 +98,31 @@ TEST(PlotDriver, Failures) {
   }
 }
 
-TEST(PlotDriver, UsageOnNoArgumentsAndInvalidSwitches) {
+TEST(PlotDriver, WithoutArgumentsTheDefaults) {
+  // One period of 30 days, both records in it, folded into orven.svg only;
+  // the option file's switches count as given.
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{}, "orvenplt: wrote orven.svg: 1 period of 30 days, 2 groups\n"},
+      {{"@opts"}, "orvenplt: wrote chart.svg: 2 periods of 7 days, 1 group\n"},
+      {{"@opts", "/T1"}, "orvenplt: wrote chart.svg: 2 periods of 1 day, 1 group\n"},
+  };
+  for (const auto& c : cases) {
+    MemEnv fs = two_weeks();
+    fs.files["opts"] = "/T7 /Ochart.svg\r\n/MNEWS ; the news only\n";
+    EXPECT_EQ(run_plot(fs, c.args, "orvenplt"), PLOT_COMPLETE);
+    EXPECT_EQ(fs.err.text(), c.err);
+    EXPECT_EQ(fs.files.size(), 3u);
+    const std::string chart = c.args.empty() ? "orven.svg" : "chart.svg";
+    EXPECT_EQ(fs.files[chart].rfind("<?xml", 0), 0u) << chart;
+  }
+}
+
+TEST(PlotDriver, UsageOnInvalidSwitches) {
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"/A", "/X"}, {"chart.svg"}}) {
+       {std::vector<std::string>{"/A", "/X"}, {"chart.svg"}, {"@missing"}}) {
     MemEnv fs = two_weeks();
     EXPECT_EQ(run_plot(fs, args, "orvenplt"), PLOT_FAILED);
     EXPECT_EQ(fs.err.text(), plot_usage());

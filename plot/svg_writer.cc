@@ -39,7 +39,9 @@ constexpr int FILES_X = 560;
 constexpr int BYTES_X = 700;
 constexpr int EMPTY_HEIGHT = 160;
 constexpr double DATE_LABEL_WIDTH = 76;  // "28 Aug 1997" and some room
+constexpr double TICK_LABEL_WIDTH = 60;  // "Aug 1997" and some room
 constexpr double GAP_FROM = 4;           // periods narrower than this get no gap
+constexpr double AREA_BELOW = 2;         // bars narrower than this: an area
 constexpr std::uint64_t VALUE_STEPS = 4;
 
 // Each piece of the file is built in place in the stream's buffer, which
@@ -177,8 +179,133 @@ std::uint64_t value_at(const ChartData& chart, const Panel& panel, std::size_t p
   return panel.bytes ? chart.bytes_at(p, s) : chart.files_at(p, s);
 }
 
-// One stacked bar chart: grid with value labels, a path per series, base line.
-void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
+// Series s as a stacked area over the middles of the periods: its top edge
+// from left to right, then the top of the series below back. Its tooltip
+// is the series' totals, a tooltip per period being too small to point at.
+void area_path(ReportStream& out, const ChartData& chart, const Panel& panel, std::size_t s,
+               double slot, double base, double per_unit, const std::vector<std::uint64_t>& below,
+               std::vector<std::uint64_t>& stacked) {
+  const std::size_t periods = chart.periods.size();
+  const auto point = [&](char* p, std::size_t k, std::uint64_t v) {
+    p = write_coord(p, LEFT + (static_cast<double>(k) + 0.5) * slot);
+    *p++ = ' ';
+    return write_coord(p, base - static_cast<double>(v) * per_unit);
+  };
+  char* start = out.begin_line();
+  char* p = write_text(start, "<path d=\"M");
+  end_piece(out, start, p);
+  for (std::size_t k = 0; k < periods; ++k) {
+    stacked[k] += value_at(chart, panel, k, s);
+    p = start = out.begin_line();
+    p = point(p, k, stacked[k]);
+    *p++ = k + 1 == periods ? ' ' : 'L';
+    end_piece(out, start, p);
+  }
+  for (std::size_t k = periods; k-- > 0;) {
+    p = start = out.begin_line();
+    *p++ = 'L';
+    p = point(p, k, below[k]);
+    end_piece(out, start, p);
+  }
+  const Series& series = chart.series[s];
+  p = start = out.begin_line();
+  p = write_text(p, "Z\"><title>");
+  p = write_xml_text(p, display_name(series));
+  end_piece(out, start, p);
+  p = start = out.begin_line();
+  p = write_text(p, ": ");
+  p = write_thousands(p, series.files);
+  p = write_text(p, series.files == 1 ? " file, " : " files, ");
+  p = write_thousands(p, series.bytes);
+  p = write_text(p, " bytes in all</title></path>\n");
+  end_piece(out, start, p);
+}
+
+// Bytes in decimal units, said in the axis title; files in thousands and
+// up only from 10,000, where four digits stop being easy to read.
+constexpr std::array<std::string_view, 7> BYTE_UNITS = {"bytes", "kB", "MB", "GB",
+                                                        "TB",    "PB", "EB"};
+constexpr std::array<std::string_view, 7> BYTE_POWERS = {"",      "10^3",  "10^6", "10^9",
+                                                         "10^12", "10^15", "10^18"};
+constexpr std::array<std::string_view, 7> COUNT_UNITS = {"", "k", "M", "G", "T", "P", "E"};
+constexpr std::array<std::string_view, 7> COUNT_WORDS = {
+    "", "thousands", "millions", "billions", "trillions", "quadrillions", "quintillions"};
+constexpr std::uint64_t BYTE_UNITS_FROM = 1000;
+constexpr std::uint64_t COUNT_UNITS_FROM = 10000;
+
+// "Bytes per period, MB (10^6 bytes)", "Files per period, k (thousands)"
+char* write_axis_title(char* p, const Panel& panel, const AxisUnit& unit) {
+  p = write_text(p, panel.label);
+  if (unit.power == 0) return p;
+  p = write_text(p, ", ");
+  if (panel.bytes) {
+    p = write_text(p, BYTE_UNITS[unit.power]);
+    p = write_text(p, " (");
+    p = write_text(p, BYTE_POWERS[unit.power]);
+    p = write_text(p, " bytes)");
+  } else {
+    p = write_text(p, COUNT_UNITS[unit.power]);
+    p = write_text(p, " (");
+    p = write_text(p, COUNT_WORDS[unit.power]);
+    *p++ = ')';
+  }
+  return p;
+}
+
+// Whether period k is the one still running: cut short by the day after
+// today, not by its length (the period of no days is not one).
+bool running(const Period& period, const ChartInfo& info) {
+  const int days = days_between(period.end, period.start);
+  return period.end == date_plus_days(info.today, 1) && days > 0 && days < info.period_days;
+}
+
+// The period still running, if one is: periods.size() when none.
+std::size_t running_period(const ChartData& chart, const ChartInfo& info) {
+  for (std::size_t k = chart.periods.size(); k-- > 0;) {
+    if (running(chart.periods[k], info)) return k;
+  }
+  return chart.periods.size();
+}
+
+// "1 Aug 1997 &#8211; 7 Aug 1997", or the one day of a period of one or none.
+char* write_period(char* p, const Period& period) {
+  p = write_long_date(p, period.start);
+  if (days_between(period.end, period.start) > 1) {
+    p = write_text(p, " &#8211; ");
+    p = write_long_date(p, date_minus_days(period.end, 1));
+  }
+  return p;
+}
+
+// The tooltip of a bar segment: "1 Aug 1997 – 7 Aug 1997, NODELIST: 2 files,
+// 2,100 bytes", in three pieces to stay within the stream's room.
+void segment_title(ReportStream& out, const ChartData& chart, const ChartInfo& info, std::size_t k,
+                   std::size_t s) {
+  char* start = out.begin_line();
+  char* p = start;
+  p = write_text(p, "<title>");
+  p = write_period(p, chart.periods[k]);
+  if (running(chart.periods[k], info)) p = write_text(p, " (still running)");
+  p = write_text(p, ", ");
+  end_piece(out, start, p);
+  p = start = out.begin_line();
+  p = write_xml_text(p, display_name(chart.series[s]));
+  end_piece(out, start, p);
+  const std::uint64_t files = chart.files_at(k, s);
+  p = start = out.begin_line();
+  p = write_text(p, ": ");
+  p = write_thousands(p, files);
+  p = write_text(p, files == 1 ? " file, " : " files, ");
+  p = write_thousands(p, chart.bytes_at(k, s));
+  p = write_text(p, " bytes</title></path>\n");
+  end_piece(out, start, p);
+}
+
+// One stacked chart: grid with value labels, a <g> per series, base line.
+// A bar per period with a tooltip each; when bars would be thinner than
+// AREA_BELOW, a stacked area per series instead, its tooltip the series'
+// totals.
+void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info, const Panel& panel) {
   const std::size_t periods = chart.periods.size();
   std::vector<std::uint64_t> stacked(periods, 0);
   std::uint64_t max = 0;
@@ -188,6 +315,7 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
     if (stacked[p] > max) max = stacked[p];
   }
   const ValueScale scale = value_scale(max, VALUE_STEPS);
+  const AxisUnit unit = axis_unit(scale, panel.bytes ? BYTE_UNITS_FROM : COUNT_UNITS_FROM);
   const double base = panel.top + panel.height;
   const double per_unit = panel.height / static_cast<double>(scale.top);
 
@@ -195,7 +323,7 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
 
   char* p = start;
   p = open_text(p, LEFT, panel.top - 10, " font-weight=\"bold\"");
-  p = write_text(p, panel.label);
+  p = write_axis_title(p, panel, unit);
   p = close_text(p);
   end_piece(out, start, p);
   for (std::uint64_t v = 0; v <= scale.top; v += scale.step) {
@@ -203,69 +331,138 @@ void panel(ReportStream& out, const ChartData& chart, const Panel& panel) {
     if (v != 0) line(out, LEFT, y, LEFT + PLOT_WIDTH, y, "#DDDDDD");
     p = start = out.begin_line();
     p = open_text(p, LEFT - 8, y + 4, " text-anchor=\"end\" font-size=\"11\" fill=\"#555555\"");
-    p = write_thousands(p, v);
+    p = write_scaled(p, v, unit);
+    if (v != 0) {
+      p = write_text(p, panel.bytes ? " " : "");
+      p = write_text(p, panel.bytes ? BYTE_UNITS[unit.power] : COUNT_UNITS[unit.power]);
+    }
     p = close_text(p);
     end_piece(out, start, p);
     if (scale.top - v < scale.step) break;  // no overflow past the top
   }
 
   const double slot = PLOT_WIDTH / static_cast<double>(periods);
+  const bool area = slot < AREA_BELOW;
   const double gap = slot >= GAP_FROM ? slot * 0.2 : 0;
   std::fill(stacked.begin(), stacked.end(), 0);
+  std::vector<std::uint64_t> below;
   for (std::size_t s = 0; s < chart.series.size(); ++s) {
     p = start = out.begin_line();
-    p = write_text(p, "<path class=\"series\" id=\"");
+    p = write_text(p, "<g class=\"series\" id=\"");
     p = write_text(p, panel.name);
     *p++ = '-';
     p = put_int(p, s);
     p = write_text(p, "\" fill=\"");
     p = write_text(p, colour_of(chart.series[s], s));
-    p = write_text(p, "\" d=\"M");
-    p = write_coord(p, LEFT);
-    *p++ = ' ';
-    p = write_coord(p, base);
+    p = write_text(p, "\">\n");
     end_piece(out, start, p);
-    for (std::size_t k = 0; k < periods; ++k) {
-      const std::uint64_t value = value_at(chart, panel, k, s);
-      if (value == 0) continue;
-      const double x = LEFT + static_cast<double>(k) * slot + gap / 2;
-      const double y0 = base - static_cast<double>(stacked[k]) * per_unit;
-      stacked[k] += value;
-      const double y1 = base - static_cast<double>(stacked[k]) * per_unit;
-      p = start = out.begin_line();
-      p = write_text(p, " M");
-      p = write_coord(p, x);
-      *p++ = ' ';
-      p = write_coord(p, y0);
-      *p++ = 'V';
-      p = write_coord(p, y1);
-      *p++ = 'H';
-      p = write_coord(p, x + slot - gap);
-      *p++ = 'V';
-      p = write_coord(p, y0);
-      *p++ = 'Z';
-      end_piece(out, start, p);
+    if (area) {
+      below = stacked;
+      area_path(out, chart, panel, s, slot, base, per_unit, below, stacked);
+    } else {
+      for (std::size_t k = 0; k < periods; ++k) {
+        const std::uint64_t value = value_at(chart, panel, k, s);
+        if (value == 0) continue;
+        const double x = LEFT + static_cast<double>(k) * slot + gap / 2;
+        const double y0 = base - static_cast<double>(stacked[k]) * per_unit;
+        stacked[k] += value;
+        const double y1 = base - static_cast<double>(stacked[k]) * per_unit;
+        p = start = out.begin_line();
+        p = write_text(p, running(chart.periods[k], info) ? "<path fill-opacity=\"0.45\" d=\"M"
+                                                          : "<path d=\"M");
+        p = write_coord(p, x);
+        *p++ = ' ';
+        p = write_coord(p, y0);
+        *p++ = 'V';
+        p = write_coord(p, y1);
+        *p++ = 'H';
+        p = write_coord(p, x + slot - gap);
+        *p++ = 'V';
+        p = write_coord(p, y0);
+        p = write_text(p, "Z\">");
+        end_piece(out, start, p);
+        segment_title(out, chart, info, k, s);
+      }
     }
-    out.put("\"/>\n");
+    out.put("</g>\n");
+  }
+  // An area has no bar of its own to draw lighter: a veil over the period
+  // still running, which lets the pointer through to the tooltips.
+  if (const std::size_t open = running_period(chart, info); area && open < periods) {
+    p = start = out.begin_line();
+    p = write_text(p, "<rect x=\"");
+    p = write_coord(p, LEFT + static_cast<double>(open) * slot);
+    p = write_text(p, "\" y=\"");
+    p = write_coord(p, panel.top);
+    p = write_text(p, "\" width=\"");
+    p = write_coord(p, slot);
+    p = write_text(p, "\" height=\"");
+    p = write_coord(p, panel.height);
+    p = write_text(p, "\" fill=\"#FFFFFF\" fill-opacity=\"0.55\" pointer-events=\"none\"/>\n");
+    end_piece(out, start, p);
   }
   line(out, LEFT, base, LEFT + PLOT_WIDTH, base, "#555555");
 }
 
-// Ticks and the start dates of periods under the lower chart.
+void date_tick(ReportStream& out, double x, std::string_view attributes, auto&& write_label) {
+  const double base = FILES_TOP + FILES_HEIGHT;
+  line(out, x, base, x, base + 5, "#555555");
+  char* start = out.begin_line();
+  char* p = start;
+  p = open_text(p, x, DATES_Y, attributes);
+  p = write_label(p);
+  p = close_text(p);
+  end_piece(out, start, p);
+}
+
+// "Aug 1997", or "1997" for ticks of years.
+char* write_tick_label(char* p, rec_date tick, const TimeTicks& ticks) {
+  if (ticks.unit == TickUnit::week) return write_long_date(p, tick);
+  if (ticks.unit != TickUnit::year) {
+    p = write_text(p, month_name(tick.month));
+    *p++ = ' ';
+  }
+  return write_decimal(p, tick.year);
+}
+
+// The start date under every period while each has room for its label;
+// otherwise ticks on calendar boundaries (weeks, months, quarters, years)
+// that suit the span, placed within their period by the day, and none
+// closer to the last than a label's width.
 void date_labels(ReportStream& out, const ChartData& chart) {
+  constexpr std::string_view ATTRIBUTES = " text-anchor=\"middle\" font-size=\"11\"";
   const std::size_t periods = chart.periods.size();
   const double slot = PLOT_WIDTH / static_cast<double>(periods);
-  const std::size_t every = label_every(slot, DATE_LABEL_WIDTH);
-  const double base = FILES_TOP + FILES_HEIGHT;
-  for (std::size_t k = 0; k < periods; k += every) {
-    const double x = LEFT + static_cast<double>(k) * slot;
-    line(out, x, base, x, base + 5, "#555555");
-    char* start = out.begin_line();
-    char* p = start;
-    p = open_text(p, x, DATES_Y, " text-anchor=\"middle\" font-size=\"11\"");
-    p = write_long_date(p, chart.periods[k].start);
-    p = close_text(p);
-    end_piece(out, start, p);
+  if (label_every(slot, DATE_LABEL_WIDTH) == 1) {
+    for (std::size_t k = 0; k < periods; ++k) {
+      date_tick(out, LEFT + static_cast<double>(k) * slot, ATTRIBUTES,
+                [&](char* p) { return write_long_date(p, chart.periods[k].start); });
+    }
+    return;
+  }
+  // The period of no days at the end, if there is one, holds no date.
+  std::size_t last = periods - 1;
+  while (last > 0 && days_between(chart.periods[last].end, chart.periods[last].start) <= 0) --last;
+  const int first_day = to_day_number(chart.periods.front().start);
+  const int end_day = to_day_number(chart.periods[last].end);
+  const TimeTicks ticks =
+      time_ticks(end_day - first_day, PLOT_WIDTH, DATE_LABEL_WIDTH, TICK_LABEL_WIDTH);
+  const double label_width = ticks.unit == TickUnit::week ? DATE_LABEL_WIDTH : TICK_LABEL_WIDTH;
+  double last_x = -label_width;
+  std::size_t k = 0;
+  for (rec_date tick = first_tick(chart.periods.front().start, ticks);
+       tick.year <= chart.periods[last].end.year && to_day_number(tick) < end_day;
+       tick = next_tick(tick, ticks)) {
+    const int day = to_day_number(tick);
+    while (k < last && to_day_number(chart.periods[k].end) <= day) ++k;
+    const int start_day = to_day_number(chart.periods[k].start);
+    const int length = to_day_number(chart.periods[k].end) - start_day;
+    if (length <= 0 || day < start_day) continue;
+    const double x =
+        LEFT + slot * (static_cast<double>(k) + static_cast<double>(day - start_day) / length);
+    if (x - last_x < label_width || x + label_width / 2 > WIDTH) continue;
+    date_tick(out, x, ATTRIBUTES, [&](char* p) { return write_tick_label(p, tick, ticks); });
+    last_x = x;
   }
 }
 
@@ -331,6 +528,23 @@ void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
   p = write_thousands(p, bytes);
   p = close_text(p);
   end_piece(out, start, p);
+
+  // A short last bar is a period cut short, not a drop in traffic.
+  const std::size_t open = running_period(chart, info);
+  if (open == chart.periods.size()) return;
+  y += ROW_HEIGHT;
+  p = start = out.begin_line();
+  p = write_text(p, "<g class=\"running\"><rect x=\"");
+  p = write_coord(p, LEFT);
+  p = write_text(p, "\" y=\"");
+  p = write_coord(p, y - 10);
+  p = write_text(p, "\" width=\"12\" height=\"12\" fill=\"#555555\" fill-opacity=\"0.45\"/>");
+  p = open_text(p, NAME_X, y, " fill=\"#555555\"");
+  p = write_text(p, "lighter: ");
+  p = write_period(p, chart.periods[open]);
+  p = write_text(p, ", a period still running");
+  p = write_text(p, "</text></g>\n");
+  end_piece(out, start, p);
 }
 
 void no_traffic(ReportStream& out, const ChartData& chart) {
@@ -351,12 +565,13 @@ void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info)
     header(out, chart, info, EMPTY_HEIGHT);
     no_traffic(out, chart);
   } else {
+    const std::size_t notes = running_period(chart, info) != chart.periods.size() ? 1 : 0;
     const int height =
-        LEGEND_Y + ROW_HEIGHT * static_cast<int>(chart.series.size() + 1) + ROW_HEIGHT;
+        LEGEND_Y + ROW_HEIGHT * static_cast<int>(chart.series.size() + 1 + notes) + ROW_HEIGHT;
     header(out, chart, info, height);
     subtitle(out, chart, info);
-    panel(out, chart, {"bytes", "Bytes per period", BYTES_TOP, BYTES_HEIGHT, true});
-    panel(out, chart, {"files", "Files per period", FILES_TOP, FILES_HEIGHT, false});
+    panel(out, chart, info, {"bytes", "Bytes per period", BYTES_TOP, BYTES_HEIGHT, true});
+    panel(out, chart, info, {"files", "Files per period", FILES_TOP, FILES_HEIGHT, false});
     date_labels(out, chart);
     legend(out, chart, info);
   }

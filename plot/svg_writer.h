@@ -9,13 +9,18 @@
 // lower chart, a legend of the series with their totals, and a title with
 // the time range. With no series at all, a chart that says so.
 //
-// Every series is one <path class="series"> in each chart, with the id
-// bytes-<n> or files-<n>; every legend row a <g class="legend">.
+// Every series is one <g class="series"> in each chart, with the id
+// bytes-<n> or files-<n>, holding a <path> per bar with its <title> (the
+// tooltip: period, group, files, bytes); with more periods than bars of
+// two pixels fit, one stacked area per series instead. Value axes count in
+// decimal units (kB, MB, ... for bytes, k, M, ... for files from 10,000),
+// said in the axis title. Every legend row is a <g class="legend">.
 #pragma once
 
 #include <cstdint>
 
 #include "common/report_stream.h"
+#include "common/stat_rec.h"
 #include "plot/chart_data.h"
 #include "plot/options.h"
 
@@ -24,6 +29,10 @@ namespace orven {
 struct ChartInfo {
   GroupBy group_by = GroupBy::area;
   std::uint16_t period_days = DEFAULT_PERIOD_DAYS;
+  // The period that ends at the day after today, shorter than its length,
+  // is still running: drawn lighter (areas: veiled), and said so under the
+  // legend.
+  rec_date today;
 };
 
 void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info);

@@ -22,14 +22,6 @@ std::string attribute(const std::string& svg, const std::string& name, std::size
   return svg.substr(start, svg.find('"', start) - start);
 }
 
-// The element whose id is id, from its "<" to its ">".
-std::string element(const std::string& svg, const std::string& id) {
-  const std::size_t at = svg.find("id=\"" + id + "\"");
-  if (at == std::string::npos) return "";
-  const std::size_t start = svg.rfind('<', at);
-  return svg.substr(start, svg.find('>', at) - start + 1);
-}
-
 // periods of 7 days from 1 August 1997, the series' values the same in each.
 ChartData chart_of(std::size_t periods, const std::vector<Series>& series,
                    const std::vector<std::uint64_t>& bytes) {
@@ -45,11 +37,20 @@ ChartData chart_of(std::size_t periods, const std::vector<Series>& series,
   return c;
 }
 
-std::string svg_of(const ChartData& chart, GroupBy group_by = GroupBy::area) {
+// The series group whose id is id, from its "<g" to its "</g>".
+std::string series_of(const std::string& svg, const std::string& id) {
+  const std::size_t at = svg.find("<g class=\"series\" id=\"" + id + "\"");
+  if (at == std::string::npos) return "";
+  return svg.substr(at, svg.find("</g>", at) + 4 - at);
+}
+
+// today far past the periods: none is running.
+std::string svg_of(const ChartData& chart, GroupBy group_by = GroupBy::area,
+                   rec_date today = {1, 1, 2000}) {
   testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
-  write_svg(out, chart, {group_by, 7});
+  write_svg(out, chart, {group_by, 7, today});
   EXPECT_TRUE(out.close());
   return sink.text();
 }
@@ -88,6 +89,60 @@ TEST(Svg, TwoChartsWithAPathPerSeriesAndALegendRowEach) {
   EXPECT_NE(svg.find(">3 periods of 7 days; 9 files, 5,000,000,015 bytes</text>"),
             std::string::npos);
   EXPECT_NE(svg.find("font-family=\"sans-serif\""), std::string::npos);
+  // Every segment its tooltip; the byte axis in GB, said in its title.
+  EXPECT_EQ(count(series_of(svg, "bytes-1"), "<title>"), 3u);
+  EXPECT_EQ(count(series_of(svg, "files-0"), "<title>"), 3u);
+  EXPECT_NE(series_of(svg, "bytes-0")
+                .find("<title>8 Aug 1997 &#8211; 14 Aug 1997, NODELIST: 1 file, 1,666,666,666 "
+                      "bytes</title></path>"),
+            std::string::npos);
+  EXPECT_NE(
+      series_of(svg, "files-1").find(", R&amp;D?&lt;&quot;X&quot;&gt;&#233;: 1 file, 2 bytes"),
+      std::string::npos);
+  EXPECT_NE(svg.find(">Bytes per period, GB (10^9 bytes)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">1.5 GB</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">Files per period</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("running"), std::string::npos);
+}
+
+TEST(Svg, ManyFilesCountInThousands) {
+  ChartData c = chart_of(2, {{"A", false, 50000, 2}}, {1});
+  c.files = {20000, 30000};
+  const std::string svg = svg_of(c);
+  EXPECT_NE(svg.find(">Files per period, k (thousands)</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">30k</text>"), std::string::npos);
+  EXPECT_EQ(svg.find(">30,000</text>"), std::string::npos);
+}
+
+TEST(Svg, ThePeriodStillRunningIsLighterAndSaidSo) {
+  ChartData c = chart_of(3, {{"A", false, 3, 3}}, {1});
+  c.periods.back().end = {18, 8, 1997};  // 15 to 17 August of 7 days
+  const std::string svg = svg_of(c, GroupBy::area, {17, 8, 1997});
+  expect_standalone(svg);
+  for (const char* id : {"bytes-0", "files-0"}) {
+    const std::string series = series_of(svg, id);
+    EXPECT_EQ(count(series, "fill-opacity"), 1u) << id;
+    EXPECT_NE(series.find("<path fill-opacity=\"0.45\" d=\"M684.0"), std::string::npos) << id;
+    EXPECT_NE(series.find("<title>15 Aug 1997 &#8211; 17 Aug 1997 (still running), A:"),
+              std::string::npos)
+        << id;
+  }
+  EXPECT_NE(svg.find("lighter: 15 Aug 1997 &#8211; 17 Aug 1997, a period still running"),
+            std::string::npos);
+  // Cut short by its length, or ending another day: complete.
+  for (const rec_date today : {rec_date{21, 8, 1997}, rec_date{18, 8, 1997}}) {
+    EXPECT_EQ(svg_of(c, GroupBy::area, today).find("running"), std::string::npos);
+  }
+  c.periods.back().end = {22, 8, 1997};
+  EXPECT_EQ(svg_of(c, GroupBy::area, {21, 8, 1997}).find("running"), std::string::npos);
+  // Too many periods for bars: a veil over the last one in each chart.
+  ChartData many = chart_of(500, {{"A", false, 500, 500}}, {1});
+  many.periods.back().end = date_minus_days(many.periods.back().end, 3);
+  const std::string area = svg_of(many, GroupBy::area, date_minus_days(many.periods.back().end, 1));
+  EXPECT_EQ(count(area, "pointer-events=\"none\""), 2u);
+  EXPECT_NE(area.find("<rect x=\"928.4\" y=\"88.0\" width=\"1.6\" height=\"200.0\""),
+            std::string::npos);
+  EXPECT_NE(area.find(", a period still running"), std::string::npos);
 }
 
 TEST(Svg, BarsStackFromTheBaseToTheScaleTop) {
@@ -95,25 +150,76 @@ TEST(Svg, BarsStackFromTheBaseToTheScaleTop) {
   // the top of the bytes chart (y 88) and the first at 288 - 300/400 * 200.
   const std::string svg =
       svg_of(chart_of(1, {{"A", false, 1, 300}, {"B", false, 1, 100}}, {300, 100}));
-  EXPECT_NE(element(svg, "bytes-0").find(" d=\"M110.0 288.0 M192.0 288.0V138.0H848.0V288.0Z\""),
+  EXPECT_NE(series_of(svg, "bytes-0").find("<path d=\"M192.0 288.0V138.0H848.0V288.0Z\">"),
             std::string::npos)
-      << element(svg, "bytes-0");
-  EXPECT_NE(element(svg, "bytes-1").find(" d=\"M110.0 288.0 M192.0 138.0V88.0H848.0V138.0Z\""),
+      << series_of(svg, "bytes-0");
+  EXPECT_NE(series_of(svg, "bytes-1").find("<path d=\"M192.0 138.0V88.0H848.0V138.0Z\">"),
             std::string::npos)
-      << element(svg, "bytes-1");
+      << series_of(svg, "bytes-1");
 }
 
-TEST(Svg, DateLabelsStayReadableFrom10To500Periods) {
-  for (const std::size_t periods : {1u, 10u, 100u, 500u}) {
+TEST(Svg, DateLabelsStayReadableFrom10To5000Periods) {
+  for (const std::size_t periods : {1u, 10u, 100u, 410u, 500u, 4372u}) {
     const std::string svg = svg_of(chart_of(periods, {{"A", false, 1, 1}}, {1}), GroupBy::uplink);
     expect_standalone(svg);
     const std::size_t labels = count(svg, "text-anchor=\"middle\" font-size=\"11\"");
     EXPECT_GE(labels, std::min<std::size_t>(periods, 6)) << periods;
     EXPECT_LE(labels, 11u) << periods;
-    // One bar per period and chart: a closed rectangle in its series' path.
-    EXPECT_EQ(count(element(svg, "bytes-0"), "Z"), periods);
-    EXPECT_EQ(count(element(svg, "files-0"), "Z"), periods);
+    // A bar per period and chart while bars are two pixels wide; past
+    // that, one area per series, its top through every period.
+    const std::size_t shapes = periods <= 410 ? periods : 1;
+    for (const char* id : {"bytes-0", "files-0"}) {
+      EXPECT_EQ(count(series_of(svg, id), "<path "), shapes) << periods << id;
+      EXPECT_EQ(count(series_of(svg, id), "Z\">"), shapes) << periods << id;
+      EXPECT_EQ(count(series_of(svg, id), "L"), periods <= 410 ? 0 : 2 * periods - 1)
+          << periods << id;
+    }
   }
+}
+
+// Periods of `days` from 17 August 1985, one series.
+ChartData chart_from_1985(std::size_t periods, std::uint16_t days) {
+  ChartData c;
+  rec_date start{17, 8, 1985};
+  for (std::size_t p = 0; p < periods; ++p, start = date_plus_days(start, days)) {
+    c.periods.push_back({start, date_plus_days(start, days)});
+  }
+  c.series = {{"A", false, periods, periods}};
+  c.files.assign(periods, 1);
+  c.bytes.assign(periods, 1);
+  return c;
+}
+
+TEST(Svg, TimeTicksFollowTheCalendarAndNeverOverlap) {
+  const struct {
+    std::size_t periods;
+    std::uint16_t days;
+    std::vector<std::string> first;  // the first labels
+    double width;                    // that each label takes
+  } cases[] = {
+      {4383, 1, {"1986", "1987", "1988"}, 60},
+      {100, 7, {"Oct 1985", "Jan 1986", "Apr 1986"}, 60},
+      {40, 7, {"Sep 1985", "Oct 1985", "Nov 1985"}, 60},
+      {60, 1, {"19 Aug 1985", "26 Aug 1985", "2 Sep 1985"}, 76},
+  };
+  for (const auto& c : cases) {
+    const std::string svg = svg_of(chart_from_1985(c.periods, c.days));
+    std::vector<std::string> labels;
+    std::vector<double> xs;
+    const std::string anchor = "\" y=\"486.0\" text-anchor=\"middle\" font-size=\"11\">";
+    for (std::size_t at = svg.find(anchor); at != std::string::npos;
+         at = svg.find(anchor, at + 1)) {
+      const std::size_t start = at + anchor.size();
+      labels.push_back(svg.substr(start, svg.find('<', start) - start));
+      xs.push_back(std::stod(svg.substr(svg.rfind("x=\"", at) + 3)));
+    }
+    ASSERT_GE(labels.size(), 3u) << c.periods;
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 3), c.first) << c.periods;
+    for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GE(xs[k] - xs[k - 1], c.width) << c.periods;
+  }
+  // 1 January 1986 lies 137 days into 4383 daily periods.
+  EXPECT_NE(svg_of(chart_from_1985(4383, 1)).find("<text x=\"135.6\" y=\"486.0\""),
+            std::string::npos);
 }
 
 TEST(Svg, TheLongestTextsFitTheirPieces) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "common/day_calendar.h"
 #include "tests/plot/fixture.h"
 #include "tests/plot/plot_run.h"
 
@@ -31,18 +32,38 @@ struct Chart {
   std::size_t series;
 };
 
+// Twelve years of daily traffic up to "today" in three areas, some days
+// busier than others: /T1 gives thousands of periods.
+std::string twelve_years() {
+  StatFile f;
+  const char* const areas[] = {"NODELIST", "R50.SOFT", "FILES"};
+  rec_date day{17, 8, 1985};
+  for (std::uint32_t k = 0; !(day == rec_date{18, 8, 1997}); ++k, day = date_plus_days(day, 1)) {
+    f.add({.received = day, .size = 1000 + k % 97 * 5000, .areatag = areas[k % 3]});
+    if (k % 7 == 0) f.add({.received = day, .size = 250000, .areatag = "NODELIST"});
+  }
+  return f.bytes();
+}
+
 // Charts of every shape: the golden fixture with "other", the bundled
-// sample by uplink with many periods, an empty file.
+// sample by uplink with many periods, twelve years day by day, an empty
+// file.
 std::vector<Chart> charts(const TempDir& dir) {
   write_file(dir.file("ORVEN.STA"), plot_fixture());
   EXPECT_EQ(run_plot(dir.path(), {"/T7", "/K4", "/Ofixture.svg"}).status, 0);
   RunOptions sample;
   sample.env["ORVEN"] = examples_dir();
   EXPECT_EQ(run_plot(dir.path(), {"/T2", "/L", "/Osample.svg"}, sample).status, 0);
+  TempDir years;
+  write_file(years.file("ORVEN.STA"), twelve_years());
+  EXPECT_EQ(run_plot(years.path(), {"/T1", "/O" + dir.file("years.svg")}).status, 0);
   TempDir empty;
   write_file(empty.file("ORVEN.STA"), "");
   EXPECT_EQ(run_plot(empty.path(), {"/O" + dir.file("empty.svg")}).status, 0);
-  return {{dir.file("fixture.svg"), 5}, {dir.file("sample.svg"), 6}, {dir.file("empty.svg"), 0}};
+  return {{dir.file("fixture.svg"), 5},
+          {dir.file("sample.svg"), 6},
+          {dir.file("years.svg"), 3},
+          {dir.file("empty.svg"), 0}};
 }
 
 TEST(Chart, WellFormedWithOneSvgRootAndEverySeries) {
@@ -55,14 +76,19 @@ TEST(Chart, WellFormedWithOneSvgRootAndEverySeries) {
     const RunResult root = tool(
         xmllint, {"--xpath", "concat(count(/*), ' ', local-name(/*))", chart.path}, dir.path());
     EXPECT_EQ(root.out, "1 svg") << chart.path;
-    // A path in each of the two charts for every series, and a legend row.
-    const RunResult series = tool(xmllint,
-                                  {"--xpath",
-                                   "concat(count(//*[local-name()='path'][@class='series']), ' ', "
-                                   "count(//*[local-name()='g'][@class='legend']))",
-                                   chart.path},
-                                  dir.path());
-    EXPECT_EQ(series.out, std::to_string(2 * chart.series) + " " + std::to_string(chart.series))
+    // A group in each of the two charts for every series, and a legend row;
+    // every shape in a series carries its tooltip.
+    const RunResult series =
+        tool(xmllint,
+             {"--xpath",
+              "concat(count(//*[local-name()='g'][@class='series']), ' ', "
+              "count(//*[local-name()='g'][@class='legend']), ' ', "
+              "count(//*[local-name()='g'][@class='series']/*[local-name()='path']"
+              "[not(*[local-name()='title'])]))",
+              chart.path},
+             dir.path());
+    EXPECT_EQ(series.out,
+              std::to_string(2 * chart.series) + " " + std::to_string(chart.series) + " 0")
         << chart.path;
   }
 }
@@ -81,33 +107,28 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::string& png) {
   return {be32(16), be32(20)};
 }
 
-TEST(Chart, RendersInABrowser) {
-  std::string chromium = find_in_path("chromium");
-  if (chromium.empty()) chromium = find_in_path("chromium-browser");
-  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
-  TempDir dir;
-  RunOptions sample;
-  sample.env["ORVEN"] = examples_dir();
-  ASSERT_EQ(run_plot(dir.path(), {"/T14", "/Ochart.svg"}, sample).status, 0);
-  const std::string svg = read_file(dir.file("chart.svg"));
+// Renders dir/<name>.svg in Chromium and checks the picture against a
+// blank page of the same size.
+void render(const std::string& chromium, const TempDir& dir, const std::string& name) {
+  const std::string svg = read_file(dir.file(name + ".svg"));
   // The root's width="960" height="..." (std::regex trips GCC 12's warnings).
-  const auto size_of = [&](const std::string& name) -> std::string {
-    const std::size_t at = svg.find(" " + name + "=\"", svg.find("<svg"));
+  const auto size_of = [&](const std::string& attribute) -> std::string {
+    const std::size_t at = svg.find(" " + attribute + "=\"", svg.find("<svg"));
     if (at == std::string::npos) return "0";
-    const std::size_t start = at + name.size() + 3;
+    const std::size_t start = at + attribute.size() + 3;
     return svg.substr(start, svg.find('"', start) - start);
   };
   const std::string width_text = size_of("width"), height_text = size_of("height");
   const auto width = static_cast<std::uint32_t>(std::stoul(width_text));
   const auto height = static_cast<std::uint32_t>(std::stoul(height_text));
-  ASSERT_GT(width * height, 0u);
+  ASSERT_GT(width * height, 0u) << name;
   // A blank page of the same size, to tell a drawing from nothing.
   write_file(dir.file("blank.svg"), "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
                                         width_text + "\" height=\"" + height_text +
                                         "\"><rect width=\"100%\" height=\"100%\" "
                                         "fill=\"#FFFFFF\"/></svg>\n");
 
-  const auto screenshot = [&](const std::string& name) {
+  const auto screenshot = [&](const std::string& shot) {
     TempDir profile;
     std::vector<std::string> args = {
         "--headless",
@@ -117,20 +138,37 @@ TEST(Chart, RendersInABrowser) {
         "--disable-component-update",
         "--disable-sync",
         "--user-data-dir=" + profile.path(),
-        "--screenshot=" + dir.file(name + ".png"),
+        "--screenshot=" + dir.file(shot + ".png"),
         "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
     if (::geteuid() == 0) args.push_back("--no-sandbox");  // Chromium's sandbox refuses root
-    args.push_back(dir.file(name + ".svg"));
+    args.push_back(dir.file(shot + ".svg"));
     const RunResult r = tool(chromium, args, dir.path());
-    EXPECT_EQ(r.status, 0) << r.err;
-    return read_file(dir.file(name + ".png"));
+    EXPECT_EQ(r.status, 0) << shot << ": " << r.err;
+    return read_file(dir.file(shot + ".png"));
   };
-  const std::string chart = screenshot("chart");
+  const std::string chart = screenshot(name);
   const std::string blank = screenshot("blank");
-  EXPECT_EQ(png_size(chart), std::make_pair(width, height));
-  EXPECT_EQ(png_size(blank), std::make_pair(width, height));
+  EXPECT_EQ(png_size(chart), std::make_pair(width, height)) << name;
+  EXPECT_EQ(png_size(blank), std::make_pair(width, height)) << name;
   // Bars, text and grid in many colours compress far worse than white.
-  EXPECT_GT(chart.size(), 4 * blank.size()) << chart.size() << " against " << blank.size();
+  EXPECT_GT(chart.size(), 4 * blank.size())
+      << name << ": " << chart.size() << " against " << blank.size();
+}
+
+// The sample and twelve years day by day, each against a blank page of
+// its size.
+TEST(Chart, RendersInABrowser) {
+  std::string chromium = find_in_path("chromium");
+  if (chromium.empty()) chromium = find_in_path("chromium-browser");
+  if (chromium.empty()) GTEST_SKIP() << "chromium is not installed";
+  TempDir dir;
+  RunOptions sample;
+  sample.env["ORVEN"] = examples_dir();
+  ASSERT_EQ(run_plot(dir.path(), {"/T14", "/Osample.svg"}, sample).status, 0);
+  TempDir years;
+  write_file(years.file("ORVEN.STA"), twelve_years());
+  ASSERT_EQ(run_plot(years.path(), {"/T1", "/O" + dir.file("years.svg")}).status, 0);
+  for (const char* name : {"sample", "years"}) render(chromium, dir, name);
 }
 
 }  // namespace

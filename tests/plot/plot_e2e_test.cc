@@ -20,37 +20,56 @@ std::vector<std::string> files_in(const std::string& dir) {
   return names;
 }
 
-TEST(PlotRun, UsageOnNoArgumentsAndInvalidSwitches) {
+TEST(PlotRun, UsageOnInvalidSwitches) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), plot_fixture());
-  for (const std::vector<std::string>& args : {std::vector<std::string>{},
-                                               {"/X"},
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"/X"},
                                                {"/T7", "/B"},
                                                {"/K0"},
                                                {"/K10"},
                                                {"/T-1"},
                                                {"/O"},
                                                {"chart.svg"},
-                                               {"@opts.ini"}}) {
+                                               {"@missing.ini"}}) {
     const RunResult r = run_plot(dir.path(), args);
-    EXPECT_EQ(r.status, 99) << (args.empty() ? "" : args[0]);
+    EXPECT_EQ(r.status, 99) << args[0];
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(without_carriage_returns(r.err), plot_usage_text());
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"});
   }
 }
 
+// Without arguments: the chart of the defaults, and the line that says so.
+TEST(PlotRun, RunsOnItsDefaults) {
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  const RunResult r = run_plot(dir.path(), {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(without_carriage_returns(r.err),
+            "orvenplt: wrote orven.svg: 1 period of 30 days, 5 groups\n");
+  EXPECT_EQ(read_file(dir.file("orven.svg")).rfind("<?xml", 0), 0u);
+  EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "orven.svg"}));
+}
+
+// The golden run, once with its switches given and once from an option
+// file whose period length the command line overrides.
 TEST(PlotRun, GoldenChartAndTable) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), plot_fixture());
-  const RunResult r = run_plot(dir.path(), {"/T7", "/K4", "/Ctable.csv"});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(dir.file("orven.svg")), plot_golden("t7k4.svg"));
-  EXPECT_EQ(read_file(dir.file("table.csv")), plot_golden("t7k4.csv"));
-  EXPECT_EQ(files_in(dir.path()),
-            (std::vector<std::string>{"ORVEN.STA", "orven.svg", "table.csv"}));
+  write_file(dir.file("opts.ini"), "; the golden run\r\n/T30 /K4\r\n/Ctable.csv\r\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"/T7", "/K4", "/Ctable.csv"}, {"@opts.ini", "/T7"}}) {
+    const RunResult r = run_plot(dir.path(), args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(without_carriage_returns(r.err),
+              "orvenplt: wrote orven.svg and table.csv: 3 periods of 7 days, 5 groups\n");
+    EXPECT_EQ(read_file(dir.file("orven.svg")), plot_golden("t7k4.svg")) << args[0];
+    EXPECT_EQ(read_file(dir.file("table.csv")), plot_golden("t7k4.csv")) << args[0];
+    EXPECT_EQ(files_in(dir.path()),
+              (std::vector<std::string>{"ORVEN.STA", "opts.ini", "orven.svg", "table.csv"}));
+  }
 }
 
 TEST(PlotRun, EmptyFileGivesAChartWithoutTraffic) {
