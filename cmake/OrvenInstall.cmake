@@ -17,13 +17,15 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR
 set(CPACK_PACKAGE_NAME "orven")
 set(CPACK_PACKAGE_VENDOR "Orven statistics tools")
 set(CPACK_PACKAGE_CONTACT "Orven statistics tools maintainers <maintainers@users.noreply.c-seed-b01f4320.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics analyser and maintenance tool for the file-echo statistics file ORVEN.STA")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "statistics analyser, maintenance tool and traffic chart for ORVEN.STA")
 set(CPACK_PACKAGE_DESCRIPTION
 "Console programs for the sysop of a node in a store-and-forward network of
 bulletin-board systems. OrvenStt (also built as orvenst2 and orvenstn)
 reports on ORVEN.STA, the statistics file of the file-echo processor:
 listings by area and uplink, totals per period, areas without traffic.
-orvenmnt tests the date order of the file and rearranges it safely.")
+orvenmnt tests the date order of the file and rearranges it safely.
+orvenplt draws the traffic per period of the busiest areas or uplinks as an
+SVG chart, with the numbers behind it as CSV.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

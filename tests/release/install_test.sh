@@ -46,12 +46,24 @@ case $what in
       MANWIDTH=80 man -l "$page" >/dev/null 2>"$work/man.err" || { cat "$work/man.err"; exit 1; }
       [ ! -s "$work/man.err" ] || { echo "$page:"; cat "$work/man.err"; exit 1; }
     done
+    # The pages of the analyser and the tool point to the other programs.
+    for page in "$build"/man/OrvenStt.1 "$build"/man/orvenmnt.1; do
+      see_also=$(MANWIDTH=80 man -l "$page" 2>/dev/null | sed -n '/^SEE ALSO/,/^[A-Z]/p')
+      for p in OrvenStt orvenmnt orvenplt; do
+        [ "$(basename "$page" .1)" = "$p" ] || grep -q "$p(1)" <<<"$see_also" ||
+          { echo "$page: no $p under SEE ALSO"; exit 1; }
+      done
+    done
     ;;
   deb)
     (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
     deb=$(ls "$work"/pkg/*.deb)
     dpkg-deb -f "$deb" Package | grep -qx 'orven' || { echo "package name"; exit 1; }
     dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no dependencies in $deb"; exit 1; }
+    description=$(dpkg-deb -f "$deb" Description)
+    for p in OrvenStt orvenmnt orvenplt; do
+      grep -qw "$p" <<<"$description" || { echo "the description does not name $p"; exit 1; }
+    done
     dpkg -x "$deb" "$work/root"
     check_tree "$work/root/usr"
     ;;
