@@ -7,6 +7,7 @@
 #include "common/day_calendar.h"
 #include "common/option_file.h"
 #include "common/read_number.h"
+#include "platform/env.h"
 
 namespace orven {
 namespace {
@@ -103,9 +104,14 @@ bool parse_plot_command_line(PlotSettings& settings, Env& env, rec_date today,
   }
   for (const std::string& arg : args) {
     if (!arg.empty() && arg[0] == '@') continue;
-    if (!is_switch(arg) || !parse_plot_switch(settings, today, std::string_view(arg).substr(1))) {
-      return false;
+    if (!is_switch(arg)) return false;
+    // Masks from the command line in the code page of the tags they match
+    // (Windows passes the arguments as Unicode); option files hold bytes.
+    std::string text = arg.substr(1);
+    if (!text.empty() && (ascii_upper(text[0]) == 'M' || ascii_upper(text[0]) == 'N')) {
+      text = text.substr(0, 1) + argument_in_record_bytes(std::string_view(text).substr(1));
     }
+    if (!parse_plot_switch(settings, today, text)) return false;
   }
   return true;
 }

@@ -72,6 +72,23 @@ TEST(PlotRun, GoldenChartAndTable) {
   }
 }
 
+// A tag holds the node's DOS code page (437 here: 0x8E is "Ä"). Natively
+// the mask is those bytes; the Windows build takes its arguments as
+// Unicode, so there the mask is typed as "Ä" and must still match.
+TEST(PlotRun, MaskWithANationalLetterMatchesTheTagsCodePage) {
+  TempDir dir;
+  StatFile file;
+  file.add({.received = {1, 8, 1997}, .size = 10, .areatag = "\x8eRGER"});
+  file.add({.received = {2, 8, 1997}, .size = 20, .areatag = "OTHER"});
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  const std::string mask = under_runner() ? "/M\xc3\x84RGER*" : "/M\x8eRGER*";
+  const RunResult r = run_plot(dir.path(), {mask, "/Ctable.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string table = read_file(dir.file("table.csv"));
+  EXPECT_NE(table.find(",\x8eRGER,1,10"), std::string::npos) << table;
+  EXPECT_EQ(table.find("OTHER"), std::string::npos) << table;
+}
+
 TEST(PlotRun, EmptyFileGivesAChartWithoutTraffic) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), "");
