@@ -38,18 +38,6 @@ void parse_sort(Settings& settings, std::string_view value) {
   }
 }
 
-// A switch of the command line. Masks are compared with the records'
-// bytes, which are in the node's code page; on Windows the arguments come
-// as UTF-8 and are converted (the option file holds those bytes already).
-bool parse_command_line_switch(RunState& state, std::string_view text) {
-  if (!text.empty() && (ascii_upper(text[0]) == 'M' || ascii_upper(text[0]) == 'N')) {
-    std::string converted(1, text[0]);
-    converted += argument_in_record_bytes(text.substr(1));
-    return parse_switch(state, converted);
-  }
-  return parse_switch(state, text);
-}
-
 }  // namespace
 
 bool parse_switch(RunState& state, std::string_view text) {
@@ -102,21 +90,9 @@ bool parse_switch(RunState& state, std::string_view text) {
 }
 
 bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '@') {
-      if (!read_option_file(
-              env, arg.substr(1), state.profile.sharing,
-              [&state](std::string_view text) { return parse_switch(state, text); })) {
-        return false;
-      }
-      break;  // further "@" arguments are not read
-    }
-  }
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '@') continue;
-    if (!is_switch(arg) || !parse_command_line_switch(state, std::string_view(arg).substr(1))) {
-      return false;
-    }
+  if (!read_command_line(env, args, state.profile.sharing,
+                         [&state](std::string_view text) { return parse_switch(state, text); })) {
+    return false;
   }
   if (state.settings.idle_days != 0) {
     state.settings.report_mode = ReportMode::by_area;

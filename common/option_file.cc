@@ -1,5 +1,7 @@
 #include "common/option_file.h"
 
+#include "common/ascii.h"
+
 namespace orven {
 
 int OptionFileReader::get_raw() {
@@ -67,6 +69,26 @@ bool take_switches(std::string_view piece, const std::function<bool(std::string_
 
 bool is_switch(std::string_view text) {
   return !text.empty() && (text[0] == '-' || text[0] == '/');
+}
+
+bool read_command_line(Env& env, const std::vector<std::string>& args, Sharing sharing,
+                       const std::function<bool(std::string_view)>& take) {
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '@') {
+      if (!read_option_file(env, arg.substr(1), sharing, take)) return false;
+      break;
+    }
+  }
+  for (const std::string& arg : args) {
+    if (!arg.empty() && arg[0] == '@') continue;
+    if (!is_switch(arg)) return false;
+    std::string text = arg.substr(1);
+    if (!text.empty() && (ascii_upper(text[0]) == 'M' || ascii_upper(text[0]) == 'N')) {
+      text = text.substr(0, 1) + argument_in_record_bytes(std::string_view(text).substr(1));
+    }
+    if (!take(text)) return false;
+  }
+  return true;
 }
 
 bool read_option_file(Env& env, const std::string& path, Sharing sharing,

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -59,5 +60,15 @@ bool is_switch(std::string_view text);
 // taken before stays taken.
 bool read_option_file(Env& env, const std::string& path, Sharing sharing,
                       const std::function<bool(std::string_view)>& take);
+
+// A command line of switches and "@optionfile": the first option file's
+// switches go first, then every other argument, so that the command line
+// overrides the file; further "@" arguments are not read. Each switch goes
+// to take without its "-" or "/"; the masks of the command line (/M, /N)
+// in the records' code page (argument_in_record_bytes), as the file's
+// already are. False when the file fails, an argument is not a switch, or
+// take refuses one.
+bool read_command_line(Env& env, const std::vector<std::string>& args, Sharing sharing,
+                       const std::function<bool(std::string_view)>& take);
 
 }  // namespace orven

@@ -12,14 +12,13 @@ std::string joined(const std::string& dir, const char* name) {
   return path;
 }
 
-// Everything up to and including the last separator.
+}  // namespace
+
 std::string directory_part(const std::string& path) {
   std::size_t end = path.size();
   while (end > 0 && !is_path_separator(path[end - 1])) --end;
   return path.substr(0, end);
 }
-
-}  // namespace
 
 std::vector<std::string> stat_file_candidates(const std::optional<std::string>& orven_value,
                                               const std::string& program_path,

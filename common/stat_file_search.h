@@ -14,6 +14,10 @@ namespace orven {
 
 inline constexpr const char* STAT_FILE_NAME = "ORVEN.STA";
 
+// The directory part of path, up to and including its last separator
+// ("" for a bare name).
+std::string directory_part(const std::string& path);
+
 // The candidate paths, in order. A candidate longer than max_path is left
 // out (a path is never cut); so is the ORVEN candidate when the variable is
 // unset or empty.

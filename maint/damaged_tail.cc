@@ -39,12 +39,6 @@ void report_read_failure(Messages& messages, const std::string& file, const Reco
   messages.note(file, text);
 }
 
-std::string directory_part(const std::string& path) {
-  std::size_t end = path.size();
-  while (end > 0 && !is_path_separator(path[end - 1])) --end;
-  return path.substr(0, end);
-}
-
 Result<std::string> save_cut_bytes(Env& env, const std::string& directory, std::string_view bytes,
                                    const FileAccess& access) {
   for (int variant = 0; variant <= CUT_FILE_VARIANTS; ++variant) {

@@ -24,9 +24,6 @@ inline constexpr int CUT_FILE_VARIANTS = 99;  // ORVEN.C01 to ORVEN.C99
 void report_read_failure(Messages& messages, const std::string& file, const RecordReader& reader,
                          std::uint64_t length, ToolMode mode);
 
-// The directory part of path, with its separator ("" for a bare name).
-std::string directory_part(const std::string& path);
-
 // Saves `bytes` in a new file of `directory` (directory_part of the
 // statistics file), with the permissions, and where allowed the owner, of
 // `access`, flushed to the disk. The name written, or the failure (and no

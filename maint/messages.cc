@@ -1,5 +1,7 @@
 #include "maint/messages.h"
 
+#include "common/text.h"
+
 namespace orven {
 
 void Messages::failure(std::string_view file, std::string_view what, const Status& why,
@@ -29,9 +31,7 @@ void Messages::line(std::string text) {
 }
 
 std::string with_thousands(std::uint64_t n) {
-  std::string digits = std::to_string(n);
-  for (std::size_t k = digits.size(); k > 3; k -= 3) digits.insert(k - 3, 1, ',');
-  return digits;
+  return std::string(format_thousands(n).view());
 }
 
 std::string count_of(std::uint64_t n, std::string_view singular, std::string_view plural) {

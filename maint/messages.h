@@ -30,7 +30,7 @@ class Messages {
   WritableFile& err_;
 };
 
-// 1234567 as "1,234,567".
+// 1234567 as "1,234,567" (format_thousands, as a string to build messages with).
 std::string with_thousands(std::uint64_t n);
 
 // "1 record", "2 records": a count and its noun.

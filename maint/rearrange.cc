@@ -170,7 +170,6 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
   }
   original.length = length.value();
   original.identity = identity.value();
-  original.read_only = info.value().read_only;
   original.access = info.value().access;
   const std::uint64_t tail = original.length % STAT_REC_SIZE;
   const bool cut = settings.cut_damaged_tail && tail > 0;

@@ -35,7 +35,6 @@ struct LoadedFile {
   std::string label;  // how the messages name it
   std::uint64_t length = 0;
   FileIdentity identity;
-  bool read_only = false;
   FileAccess access;
   // The damaged end that is cut off (empty unless asked to cut it); it is
   // saved beside the file before the file is replaced.

@@ -25,10 +25,7 @@ std::optional<StatFileNames> from_variable(Env& env) {
 
 // Place 2: the directory of the program file, with its trailing separator.
 std::optional<StatFileNames> from_program_directory(Env& env, const char* argv0) {
-  const std::string program = env.program_path(argv0);
-  std::size_t end = program.size();
-  while (end > 0 && !is_path_separator(program[end - 1])) --end;
-  return names_in(program.substr(0, end));
+  return names_in(directory_part(env.program_path(argv0)));
 }
 
 }  // namespace

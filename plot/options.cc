@@ -91,29 +91,10 @@ bool parse_plot_switch(PlotSettings& s, rec_date today, std::string_view text) {
 
 bool parse_plot_command_line(PlotSettings& settings, Env& env, rec_date today,
                              const std::vector<std::string>& args) {
-  // The first option file goes before the switches, which may override it;
-  // as in the analyser, further ones are not read.
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '@') {
-      const auto take = [&settings, today](std::string_view text) {
-        return parse_plot_switch(settings, today, text);
-      };
-      if (!read_option_file(env, arg.substr(1), Sharing::share_read_write, take)) return false;
-      break;
-    }
-  }
-  for (const std::string& arg : args) {
-    if (!arg.empty() && arg[0] == '@') continue;
-    if (!is_switch(arg)) return false;
-    // Masks from the command line in the code page of the tags they match
-    // (Windows passes the arguments as Unicode); option files hold bytes.
-    std::string text = arg.substr(1);
-    if (!text.empty() && (ascii_upper(text[0]) == 'M' || ascii_upper(text[0]) == 'N')) {
-      text = text.substr(0, 1) + argument_in_record_bytes(std::string_view(text).substr(1));
-    }
-    if (!parse_plot_switch(settings, today, text)) return false;
-  }
-  return true;
+  return read_command_line(env, args, Sharing::share_read_write,
+                           [&settings, today](std::string_view text) {
+                             return parse_plot_switch(settings, today, text);
+                           });
 }
 
 std::string_view plot_usage() {
