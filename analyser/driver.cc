@@ -8,7 +8,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 
 #include "analyser/options.h"
 #include "analyser/reports.h"
@@ -104,15 +103,10 @@ void give_up(RunState& state) {
   (void)state.out_stream.close();
 }
 
-// "Thrown <type>" without allocating for the one exception that means
-// memory has run out.
+// "Thrown <type>", without allocating: memory may have run out.
 void say_thrown(Env& env, const std::exception& e) {
   say(env, "Thrown ");
-  if (typeid(e) == typeid(std::bad_alloc)) {
-    say(env, "std::bad_alloc");
-  } else {
-    say(env, exception_type_name(e));
-  }
+  say(env, exception_type_name(e));
   say(env, "\n");
 }
 

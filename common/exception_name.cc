@@ -6,7 +6,7 @@
 
 namespace orven {
 
-std::string exception_type_name(const std::exception& e) {
+std::string_view exception_type_name(const std::exception& e) {
   // The standard library's mangled names are not for reading; name the
   // types that the tables can throw.
   if (typeid(e) == typeid(std::bad_alloc)) return "std::bad_alloc";

@@ -157,7 +157,7 @@ int run_plot(Env& env, const std::vector<std::string>& args, const char* argv0) 
   try {
     return run(env, args, argv0);
   } catch (const std::exception& e) {
-    say(env, "Thrown " + exception_type_name(e));
+    say(env, "Thrown " + std::string(exception_type_name(e)));
   } catch (...) {
     say(env, "Thrown unknown");
   }
