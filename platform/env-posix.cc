@@ -1,5 +1,6 @@
 // Env for POSIX systems.
 #include <fcntl.h>
+#include <sched.h>
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -7,13 +8,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 
 #include "platform/env.h"
+#include "platform/mapping_guard.h"
 
 namespace orven {
 
@@ -61,10 +65,83 @@ Result<FileIdentity> fd_identity(int fd) {
   return identity_of(st);
 }
 
+// A view by mapping where the system maps the file, else by positioned
+// reads of a descriptor of its own.
+class PosixFileView final : public FileView {
+ public:
+  PosixFileView(int fd, std::uint64_t length)
+      : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0) {
+    if (!mapping_.mapped()) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+  ~PosixFileView() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool usable() const { return mapping_.mapped() || fd_ >= 0; }
+
+  const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) override {
+    if (mapping_.mapped()) return mapping_.data() + offset;
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, scratch + done, n - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        int expected = 0;
+        error_.compare_exchange_strong(expected, got < 0 && errno != 0 ? errno : EIO);
+        return nullptr;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    return scratch;
+  }
+
+  Status status() override {
+    if (mapping_.damaged()) return Status::error(EIO);
+    const int error = error_.load();
+    return error == 0 ? Status::ok() : Status::error(error);
+  }
+
+ private:
+  GuardedMapping mapping_;
+  int fd_ = -1;
+  std::atomic<int> error_{0};
+};
+
 class PosixReadableFile final : public ReadableFile {
  public:
   explicit PosixReadableFile(int fd) : fd_(fd) {}
   ~PosixReadableFile() override { close(); }
+
+  Status seek(std::uint64_t offset) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    if (::lseek(fd_, static_cast<off_t>(offset), SEEK_SET) < 0) return last_error();
+    return Status::ok();
+  }
+
+  // Through the process's own link to the descriptor: the file itself,
+  // renamed or removed meanwhile or not, never what its name names now.
+  Result<std::unique_ptr<ReadableFile>> reopen() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    char link[40];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd_);
+    int fd;
+    do {
+      fd = ::open(link, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_error();
+    auto again = std::make_unique<PosixReadableFile>(fd);
+    Result<FileIdentity> mine = identity();
+    Result<FileIdentity> its = again->identity();
+    if (!mine || !its || !(*mine == *its)) return Status::error(ESTALE);
+    return std::unique_ptr<ReadableFile>(std::move(again));
+  }
+
+  Result<std::unique_ptr<FileView>> view(std::uint64_t length) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    auto view = std::make_unique<PosixFileView>(fd_, length);
+    if (!view->usable()) return last_error();
+    return std::unique_ptr<FileView>(std::move(view));
+  }
 
   Result<std::size_t> read(void* buffer, std::size_t n) override {
     if (fd_ < 0) return Status::error(EBADF);
@@ -443,6 +520,18 @@ class PosixEnv final : public Env {
 Env& Env::system() {
   static PosixEnv env;
   return env;
+}
+
+std::size_t usable_processors() {
+#ifdef CPU_COUNT
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+#endif
+  const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<std::size_t>(online) : 1;
 }
 
 char path_separator() {

@@ -6,6 +6,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -140,10 +141,69 @@ class FarByteLock {
   bool locked_ = false;
 };
 
+// A view by positioned reads of a handle of its own. (A mapping would be
+// faster, but nothing could guard it against a disk that fails under it.)
+class Win32FileView final : public FileView {
+ public:
+  explicit Win32FileView(HANDLE h) : h_(h) {}
+
+  const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) override {
+    std::size_t done = 0;
+    while (done < n) {
+      OVERLAPPED at{};
+      at.Offset = static_cast<DWORD>(offset + done);
+      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
+      DWORD got = 0;
+      if (!::ReadFile(h_.get(), scratch + done, piece(n - done), &got, &at) || got == 0) {
+        const DWORD code = ::GetLastError();
+        int expected = 0;
+        error_.compare_exchange_strong(
+            expected, got == 0 || code == ERROR_HANDLE_EOF ? EIO : errno_from_win32(code));
+        return nullptr;
+      }
+      done += got;
+    }
+    return scratch;
+  }
+
+  Status status() override {
+    const int error = error_.load();
+    return error == 0 ? Status::ok() : Status::error(error);
+  }
+
+ private:
+  OwnedHandle h_;
+  std::atomic<int> error_{0};
+};
+
 class Win32ReadableFile final : public ReadableFile {
  public:
-  explicit Win32ReadableFile(HANDLE h) : h_(h) {}
+  Win32ReadableFile(HANDLE h, DWORD share) : h_(h), share_(share) {}
   ~Win32ReadableFile() override { close(); }
+
+  Status seek(std::uint64_t offset) override {
+    if (!h_.is_open()) return Status::error(EBADF);
+    LARGE_INTEGER to;
+    to.QuadPart = static_cast<LONGLONG>(offset);
+    if (!::SetFilePointerEx(h_.get(), to, nullptr, FILE_BEGIN)) return last_error();
+    return Status::ok();
+  }
+
+  // The file itself, with a file pointer of its own, whatever its name
+  // names now.
+  Result<std::unique_ptr<ReadableFile>> reopen() override {
+    if (!h_.is_open()) return Status::error(EBADF);
+    const HANDLE again = ::ReOpenFile(h_.get(), GENERIC_READ, share_, FILE_FLAG_SEQUENTIAL_SCAN);
+    if (again == INVALID_HANDLE_VALUE) return last_error();
+    return std::unique_ptr<ReadableFile>(new Win32ReadableFile(again, share_));
+  }
+
+  Result<std::unique_ptr<FileView>> view(std::uint64_t) override {
+    if (!h_.is_open()) return Status::error(EBADF);
+    const HANDLE again = ::ReOpenFile(h_.get(), GENERIC_READ, share_, FILE_FLAG_RANDOM_ACCESS);
+    if (again == INVALID_HANDLE_VALUE) return last_error();
+    return std::unique_ptr<FileView>(new Win32FileView(again));
+  }
 
   Result<std::size_t> read(void* buffer, std::size_t n) override {
     if (!h_.is_open()) return Status::error(EBADF);
@@ -185,6 +245,7 @@ class Win32ReadableFile final : public ReadableFile {
 
  private:
   OwnedHandle h_;
+  DWORD share_;
   FarByteLock lock_;
 };
 
@@ -403,11 +464,11 @@ class Win32Env final : public Env {
   Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
                                                   Sharing sharing) override {
     const std::wstring wide = to_utf16(path);
-    const HANDLE h =
-        open_handle(wide, GENERIC_READ, sharing == Sharing::share_all ? kShareAll : kShareReadWrite,
-                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+    const DWORD share = sharing == Sharing::share_all ? kShareAll : kShareReadWrite;
+    const HANDLE h = open_handle(wide, GENERIC_READ, share, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
-    return std::unique_ptr<ReadableFile>(new Win32ReadableFile(h));
+    return std::unique_ptr<ReadableFile>(new Win32ReadableFile(h, share));
   }
 
   Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
@@ -604,6 +665,21 @@ class Win32Env final : public Env {
 Env& Env::system() {
   static Win32Env env;
   return env;
+}
+
+std::size_t usable_processors() {
+  DWORD_PTR process = 0;
+  DWORD_PTR system = 0;
+  std::size_t count = 0;
+  if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system)) {
+    for (; process != 0; process &= process - 1) ++count;
+  }
+  if (count == 0) {
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    count = info.dwNumberOfProcessors;
+  }
+  return count > 0 ? count : 1;
 }
 
 char path_separator() {

@@ -5,6 +5,7 @@
 // env-posix.cc or env-win32.cc.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -68,11 +69,40 @@ struct CalendarDate {
   int year = 0;   // full year
 };
 
+// The bytes of an open file at any position, for reports that print the
+// records again in an order of their own. Its calls may be made on several
+// threads at once.
+class FileView {
+ public:
+  virtual ~FileView() = default;
+  // The n bytes at offset, which lie inside the length the view was made
+  // for: in place where the file is mapped, else read into scratch (n
+  // bytes). Null when they cannot be had (status() says why).
+  virtual const std::uint8_t* bytes(std::uint64_t offset, std::size_t n,
+                                    std::uint8_t* scratch) = 0;
+  // Ok while every byte handed out was the file's. A mapped file that was
+  // cut meanwhile hands out zeros where it ended: the caller asks here
+  // after using them, and the failure (EIO) stays.
+  virtual Status status() = 0;
+};
+
 class ReadableFile {
  public:
   virtual ~ReadableFile() = default;
   // Reads up to n bytes; fewer only at the end of the file, 0 there.
   virtual Result<std::size_t> read(void* buffer, std::size_t n) = 0;
+  // Moves the position of read() to offset. ENOTSUP where the file has no
+  // positions.
+  virtual Status seek(std::uint64_t) { return Status::error(ENOTSUP); }
+  // The same open file once more (whatever its name names now), with a
+  // position of its own, so that threads can read it side by side.
+  // ENOTSUP where the system cannot open it again so.
+  virtual Result<std::unique_ptr<ReadableFile>> reopen() { return Status::error(ENOTSUP); }
+  // Access to the first length bytes at any position, for as long as the
+  // view lives (closing the file does not end it).
+  virtual Result<std::unique_ptr<FileView>> view(std::uint64_t) {
+    return Status::error(ENOTSUP);
+  }
   // The length of the file now.
   virtual Result<std::uint64_t> length() = 0;
   virtual Result<FileIdentity> identity() = 0;
@@ -227,6 +257,10 @@ class Env {
   // asking the operator (the DOS critical-error prompt).
   virtual void install_critical_error_handler() = 0;
 };
+
+// The processors this program may run on (its affinity, where the system
+// has one), at least 1.
+std::size_t usable_processors();
 
 // --- path conventions of the platform ---
 // The separator that joins a directory and a name ("/" on POSIX, "\" on Windows).

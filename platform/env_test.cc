@@ -168,6 +168,67 @@ TEST_F(EnvTest, IdentityFollowsTheFileNotItsName) {
   EXPECT_EQ(*write_identity, info_other->identity);
 }
 
+// Threads read one file side by side through handles of their own: each
+// keeps its position, and each reads the file that was opened even after
+// another took its name.
+TEST_F(EnvTest, ReopenedFilesReadTheSameFileAtTheirOwnPositions) {
+  const std::string a = path("a");
+  put(a, "0123456789");
+  Result<std::unique_ptr<ReadableFile>> first = env_.open_read(a, Sharing::share_all);
+  ASSERT_TRUE(first);
+  Result<std::unique_ptr<ReadableFile>> second = (*first)->reopen();
+  ASSERT_TRUE(second) << second.status().text();
+  put(path("b"), "abcdefghij");
+  ASSERT_TRUE(env_.replace(path("b"), a));
+
+  char bytes[4] = {};
+  ASSERT_TRUE((*second)->seek(6));
+  Result<std::size_t> got = (*second)->read(bytes, 4);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(bytes, *got), "6789");
+  got = (*first)->read(bytes, 3);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(bytes, *got), "012");
+  ASSERT_TRUE((*first)->seek(8));
+  got = (*first)->read(bytes, 4);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(std::string(bytes, *got), "89");
+}
+
+// A view hands out the bytes at any position, also once the file is
+// closed; a file cut under it ends in a failure, never in a crash.
+TEST_F(EnvTest, ViewsReadAnywhereAndSurviveACutFile) {
+  const std::string a = path("a");
+  std::string bytes(3 * 65536, '\0');
+  for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 + k / 251);
+  put(a, bytes);
+  Result<std::unique_ptr<ReadableFile>> file = env_.open_read(a, Sharing::share_read_write);
+  ASSERT_TRUE(file);
+  Result<std::unique_ptr<FileView>> view = (*file)->view(bytes.size());
+  ASSERT_TRUE(view) << view.status().text();
+  (*file)->close();
+  std::uint8_t scratch[100];
+  for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{65530}, bytes.size() - 100}) {
+    const std::uint8_t* got = (*view)->bytes(at, 100, scratch);
+    ASSERT_NE(got, nullptr) << at;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(got), 100), bytes.substr(at, 100)) << at;
+  }
+  EXPECT_TRUE((*view)->status());
+
+  fs::resize_file(fs_path(a), 1000);
+  const std::uint8_t* got = (*view)->bytes(2 * 65536, 100, scratch);
+  // Mapped bytes are touched only when used: the status comes after.
+  const std::string seen = got != nullptr ? std::string(reinterpret_cast<const char*>(got), 100) : "";
+  EXPECT_EQ((*view)->status().number(), EIO);
+  if (got != nullptr) {
+    EXPECT_EQ(seen, std::string(100, '\0'));  // zeros past the new end
+  }
+}
+
+TEST(EnvProcessors, AtLeastOne) {
+  EXPECT_GE(usable_processors(), 1u);
+}
+
 TEST_F(EnvTest, ReplaceTakesThePlaceOfAnExistingFile) {
   const std::string from = path("ORVEN.~TA");
   const std::string to = path("ORVEN.STA");

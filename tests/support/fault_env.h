@@ -147,6 +147,11 @@ class FaultEnv : public EnvWrapper {
     }
     Result<std::uint64_t> length() override { return file_->length(); }
     Result<FileIdentity> identity() override { return file_->identity(); }
+    Status seek(std::uint64_t offset) override { return file_->seek(offset); }
+    // No reopen(): the Nth read stays the Nth, on one thread.
+    Result<std::unique_ptr<FileView>> view(std::uint64_t length) override {
+      return file_->view(length);
+    }
     Status lock() override {
       if (Status s = env_.hit(Op::lock); !s) return s;
       return file_->lock();

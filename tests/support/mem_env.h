@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -266,8 +267,38 @@ class MemEnv : public Env {
     }
     Status lock() override { return closed_ ? Status::error(EBADF) : Status::ok(); }
     void close() override { closed_ = true; }
+    Status seek(std::uint64_t offset) override {
+      if (closed_) return Status::error(EBADF);
+      at_ = static_cast<std::size_t>(offset);
+      return Status::ok();
+    }
+    // The bytes as they are when asked for: a file cut meanwhile has none
+    // past its end.
+    Result<std::unique_ptr<FileView>> view(std::uint64_t) override {
+      if (closed_) return Status::error(EBADF);
+      return std::unique_ptr<FileView>(new View(env_, path_));
+    }
 
    private:
+    class View final : public FileView {
+     public:
+      View(MemEnv& env, std::string path) : env_(env), path_(std::move(path)) {}
+      const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t*) override {
+        const std::string& bytes = env_.bytes_of(path_);
+        if (offset + n > bytes.size()) {
+          failed_ = true;
+          return nullptr;
+        }
+        return reinterpret_cast<const std::uint8_t*>(bytes.data()) + offset;
+      }
+      Status status() override { return failed_ ? Status::error(EIO) : Status::ok(); }
+
+     private:
+      MemEnv& env_;
+      std::string path_;
+      std::atomic<bool> failed_{false};
+    };
+
     MemEnv& env_;
     std::string path_;
     std::size_t at_ = 0;
