@@ -20,6 +20,8 @@ void usage() {
       "  --out-of-order P share of records dated back 1 to 30 days (0.002)\n"
       "  --mixed-case P   share of tags not stored in capitals (0.03)\n"
       "  --max-size N     largest file of a program area in bytes (300000000)\n"
+      "  --spread S       skewed: a few busy areas, each fed mostly by one uplink;\n"
+      "                   even: every area and uplink equally often (skewed)\n"
       "  -o FILE          output file, - for standard output\n",
       stderr);
 }
@@ -63,6 +65,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--max-size") {
       ok = ok && number(value, n) && n <= UINT32_MAX;
       options.max_size = static_cast<std::uint32_t>(n);
+    } else if (arg == "--spread") {
+      const std::string spread = ok ? value : "";
+      ok = spread == "skewed" || spread == "even";
+      options.spread = spread == "even" ? orven::gen::Spread::even : orven::gen::Spread::skewed;
     } else if (arg == "-o") {
       out = ok ? value : "";
     } else {

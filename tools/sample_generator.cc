@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,24 @@ class Popularity {
 
  private:
   std::vector<double> cdf_;
+};
+
+// Deals 0 .. n-1 in a fresh random order each round (a shuffle done card by
+// card): each draw is uniform, yet no value waits more than 2n - 1 draws, so
+// even a short stretch of the file holds every area.
+class Deck {
+ public:
+  explicit Deck(std::uint32_t n) : cards_(n) { std::iota(cards_.begin(), cards_.end(), 0u); }
+  std::uint32_t deal(Rng& rng) {
+    if (next_ == cards_.size()) next_ = 0;
+    const auto rest = static_cast<std::uint32_t>(cards_.size() - next_);
+    std::swap(cards_[next_], cards_[next_ + rng.below(rest)]);
+    return cards_[next_++];
+  }
+
+ private:
+  std::vector<std::uint32_t> cards_;
+  std::size_t next_ = 0;
 };
 
 std::vector<std::string> make_areatags(std::uint32_t n, Rng& rng) {
@@ -183,14 +202,25 @@ bool generate(const GeneratorOptions& options,
   const Popularity uplink_rank(options.uplinks);
   for (auto& u : primary_uplink) u = uplink_rank.pick(rng);
   const Popularity area_rank(options.areas);
+  // Built for the even spread only: at ten million areas a deck is 40 MB.
+  const bool even = options.spread == Spread::even;
+  Deck area_deck(even ? options.areas : 0);
+  Deck uplink_deck(even ? options.uplinks : 0);
 
   constexpr std::size_t kBlockRecords = 8192;
   std::vector<std::uint8_t> block(kBlockRecords * STAT_REC_SIZE);
   std::size_t filled = 0;
   stat_rec rec;
   for (std::uint64_t i = 0; i < options.records; ++i) {
-    const std::uint32_t area = area_rank.pick(rng);
-    const std::uint32_t uplink = rng.chance(0.9) ? primary_uplink[area] : uplink_rank.pick(rng);
+    std::uint32_t area = 0;
+    std::uint32_t uplink = 0;
+    if (even) {
+      area = area_deck.deal(rng);
+      uplink = uplink_deck.deal(rng);
+    } else {
+      area = area_rank.pick(rng);
+      uplink = rng.chance(0.9) ? primary_uplink[area] : uplink_rank.pick(rng);
+    }
     auto day = static_cast<std::int64_t>(i * span / options.records);
     if (rng.chance(options.out_of_order)) day = std::max<std::int64_t>(0, day - 1 - rng.below(30));
     rec.uplink = uplinks[uplink];

@@ -1,7 +1,9 @@
 // Realistic, deterministic statistics files for demos, tests and benchmarks:
 // a few busy infrastructure areas and a long tail of program areas, each fed
 // mostly by one uplink, dates rising over a range with a few records out of
-// order, file names and sizes of the kinds the network carries.
+// order, file names and sizes of the kinds the network carries. An even
+// spread instead gives every area and uplink the same share of the records,
+// for measurements that must not hinge on a few hot areas.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +13,11 @@
 #include "common/stat_rec.h"
 
 namespace orven::gen {
+
+enum class Spread {
+  skewed,  // Zipf-like areas, each fed mostly by one uplink
+  even,    // areas and uplinks drawn uniformly, each area in every run of 2 x areas records
+};
 
 struct GeneratorOptions {
   std::uint64_t records = 1000;
@@ -22,6 +29,7 @@ struct GeneratorOptions {
   double out_of_order = 0.002;           // share of records dated back 1 to 30 days
   double mixed_case = 0.03;              // share of records whose tag is not stored in capitals
   std::uint32_t max_size = 300'000'000;  // largest file of a program area, bytes
+  Spread spread = Spread::skewed;
 };
 
 // Calls emit(bytes) with the records in file order, in blocks of whole
