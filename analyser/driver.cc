@@ -15,6 +15,7 @@
 #include "analyser/selection.h"
 #include "common/exception_name.h"
 #include "common/record_input.h"
+#include "common/record_scan.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"
 
@@ -110,17 +111,25 @@ void say_thrown(Env& env, const std::exception& e) {
   say(env, "\n");
 }
 
-// Hands each of the first count records of the file to process_record, in
-// file order, up to the end of the block in which the report stream fails.
-// The failed read's status after a read error; an exception goes through.
+// Hands each of the first count records of the file to take_block(), in
+// file order, up to the end of the block in which the report stream fails
+// or a listing could not read its records again. The failed read's status
+// after a read error; an exception goes through.
 Status process_records(RunState& state, ReadableFile& file, std::uint64_t count) {
-  return for_each_record(
-      file, count,
-      [&](stat_rec& rec) {
-        process_record(state, rec);
-        return true;
-      },
-      [&] { return !state.out_stream.failed(); });
+  Status reread = Status::ok();
+  const Status read = scan_records(file, count, state.keys, scan_groups(state.settings),
+                                   scan_workers(), [&](const ScannedBlock& block) {
+                                     take_block(state, block);
+                                     if (state.records != nullptr) reread = state.records->status();
+                                     return reread && !state.out_stream.failed();
+                                   });
+  return read ? reread : read;
+}
+
+// The listings and the no-traffic report print files they met earlier:
+// they read them again from the file, through a view of it.
+bool reads_records_again(const Settings& s) {
+  return s.total_days == 0 && s.report_mode != ReportMode::unsorted;
 }
 
 int run(Env& env, RunState& state, const std::vector<std::string>& args, const char* argv0) {
@@ -151,6 +160,17 @@ int run(Env& env, RunState& state, const std::vector<std::string>& args, const c
     return EXIT_FAILED;
   }
 
+  std::unique_ptr<FileView> view;
+  if (reads_records_again(state.settings)) {
+    Result<std::unique_ptr<FileView>> made = stat_file->view(*length);
+    if (!made) {
+      say_line(env, made.status().text());
+      return EXIT_FAILED;
+    }
+    view = std::move(*made);
+    state.records = view.get();
+  }
+
   open_report(env, state, *stat_file);
   state.out_stream.put("    Orven statistics:\n\n");
   if (state.settings.report_mode == ReportMode::unsorted && state.settings.total_days == 0) {
@@ -167,6 +187,12 @@ int run(Env& env, RunState& state, const std::vector<std::string>& args, const c
   stat_file.reset();
 
   if (!state.out_stream.failed()) print_report(state);
+  if (view && !view->status()) {
+    give_up(state);
+    say_line(env, view->status().text());
+    note_dated_back(env, state);
+    return EXIT_FAILED;
+  }
   const Status written = state.out_stream.close();
   note_dated_back(env, state);
   if (!written) {

@@ -224,36 +224,51 @@ void print_area_heading(ReportStream& out, const sorted_by_area& e) {
   out.rule(62);
 }
 
-void print_area_lines(ReportStream& out, const ListingRun<file_rec_node>& run) {
+// The record numbered index, read again; null when it cannot be had (the
+// view's status says why, and the driver asks).
+const std::uint8_t* record_at(FileView& records, record_index index,
+                              std::uint8_t (&scratch)[STAT_REC_SIZE]) {
+  return records.bytes(index * STAT_REC_SIZE, STAT_REC_SIZE, scratch);
+}
+
+// A record's file name as a column of 20 ("%-20s").
+char* write_name_of(char* p, const std::uint8_t* raw) {
+  const char* name = reinterpret_cast<const char*>(raw + stat_rec_offset::file_name);
+  return write_field_left<FILE_NAME_SIZE>(p, name, field_length(name, FILE_NAME_SIZE));
+}
+
+void print_area_lines(ReportStream& out, FileView& records, const ListingRun<record_index>& run) {
   DateColumn date;
   UplinkColumn uplink;
+  std::uint8_t scratch[STAT_REC_SIZE];
   for (std::size_t k = run.first; k < run.first + run.count; ++k) {
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const file_rec_node& f = run.chunk->at(k);
+    const std::uint8_t* raw = record_at(records, run.chunk->at(k), scratch);
+    if (raw == nullptr) return;
     char* p = out.begin_line();
-    p = date.write(p, f.received);
+    p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
     p = write_blanks(p, 2);
-    p = uplink.write(p, f.uplink);
+    p = uplink.write(p, decode_node_addr(raw + stat_rec_offset::uplink));
     p = write_blanks(p, 2);
-    p = write_name(p, f.file_name);
+    p = write_name_of(p, raw);
     p = write_blanks(p, 2);
-    p = write_thousands(p, f.size, 10);
+    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
     *p++ = '\n';
     out.end_line(p);
   }
 }
 
 // The listing by area, written in pieces on several threads.
-void print_area_listings(ReportStream& out, AreaTable& table,
+void print_area_listings(ReportStream& out, AreaTable& table, FileView& records,
                          const std::vector<sorted_by_area*>& order) {
-  const std::vector<ListingRun<file_rec_node>> runs = listing_runs<file_rec_node>(
-      order, [&](const sorted_by_area& e) -> const file_queue<file_rec_node>& {
+  const std::vector<ListingRun<record_index>> runs = listing_runs<record_index>(
+      order, [&](const sorted_by_area& e) -> const file_queue<record_index>& {
         return table.files_of(e.position()).files;
       });
-  print_listing(out, runs, [&](const ListingRun<file_rec_node>& run, ReportStream& piece) {
+  print_listing(out, runs, [&](const ListingRun<record_index>& run, ReportStream& piece) {
     const sorted_by_area& e = *order[run.group];
     if (run.heading) print_area_heading(piece, e);
-    if (run.chunk != nullptr) print_area_lines(piece, run);
+    if (run.chunk != nullptr) print_area_lines(piece, records, run);
     if (run.total) print_listing_total(piece, e, 62);
   });
 }
@@ -265,35 +280,39 @@ void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
   out.rule(60);
 }
 
-void print_uplink_lines(ReportStream& out, const UplinkTable& table,
+void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory& keys,
                         const ListingRun<file_rec_area>& run) {
   DateColumn date;
+  std::uint8_t scratch[STAT_REC_SIZE];
   for (std::size_t k = run.first; k < run.first + run.count; ++k) {
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
     const file_rec_area& f = run.chunk->at(k);
+    const std::uint8_t* raw = record_at(records, f.index, scratch);
+    if (raw == nullptr) return;
     char* p = out.begin_line();
-    p = date.write(p, f.received);
+    p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
     p = write_blanks(p, 2);
-    p = write_name(p, f.file_name);
+    p = write_name_of(p, raw);
     p = write_blanks(p, 2);
-    p = write_thousands(p, f.size, 10);
+    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
     p = write_blanks(p, 2);
-    const std::string_view tag = table.area_tag(f);
-    p = write_field_text<AREATAG_SIZE>(p, tag.data(), trim_right(tag).size());
+    const KnownArea& area = keys.area(f.area);
+    p = write_field_text<AREATAG_SIZE>(p, reinterpret_cast<const char*>(area.key.words),
+                                       trim_right(area.tag_text()).size());
     *p++ = '\n';
     out.end_line(p);
   }
 }
 
 // The listing by uplink, written in pieces on several threads.
-void print_uplink_listings(ReportStream& out, const UplinkTable& table,
+void print_uplink_listings(ReportStream& out, FileView& records, const KeyDirectory& keys,
                            const std::vector<sorted_by_node*>& order) {
   const std::vector<ListingRun<file_rec_area>> runs = listing_runs<file_rec_area>(
       order, [](const sorted_by_node& e) -> const file_queue<file_rec_area>& { return e.files; });
   print_listing(out, runs, [&](const ListingRun<file_rec_area>& run, ReportStream& piece) {
     const sorted_by_node& e = *order[run.group];
     if (run.heading) print_uplink_heading(piece, e);
-    if (run.chunk != nullptr) print_uplink_lines(piece, table, run);
+    if (run.chunk != nullptr) print_uplink_lines(piece, records, keys, run);
     if (run.total) print_listing_total(piece, e, 60);
   });
 }
@@ -358,39 +377,56 @@ void print_totals_closing(ReportStream& out, std::size_t rule, std::size_t group
   out.end_line(p);
 }
 
+// What the no-traffic report shows of an area's last file, read again.
+struct LastFile {
+  rec_date received;
+  std::array<char, FILE_NAME_SIZE> file_name{};
+};
+
 // "%-40s %-20s %02u %s %02u\n" for an area idle longer than idle_days.
 void print_no_traffic(RunState& state) {
   ReportStream& out = state.out_stream;
   const Settings& s = state.settings;
   AreaTable& table = state.area_table;
-  const AreaEntries<sorted_by_area> entries = table.entries();
+  std::vector<sorted_by_area>& entries = table.entries();
+  std::vector<LastFile> last(entries.size());
+  std::uint8_t scratch[STAT_REC_SIZE];
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    const std::uint8_t* raw = record_at(*state.records, table.files_of(k).last_file, scratch);
+    if (raw == nullptr) {
+      state.area_table.clear();
+      return;
+    }
+    last[k].received = decode_rec_date(raw + stat_rec_offset::received);
+    std::memcpy(last[k].file_name.data(), raw + stat_rec_offset::file_name, FILE_NAME_SIZE);
+  }
   std::vector<sorted_by_area*> order;
   if (s.sort_key != SortKey::none) {
     order = in_order(entries, comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0), true);
   } else {
+    // The area whose last file is dated earlier comes first.
     order = in_order(entries, equal, false);
     std::stable_sort(
         order.begin(), order.end(), [&](const sorted_by_area* a, const sorted_by_area* b) {
-          return compare_last_file(table.files_of(a->position()), table.files_of(b->position())) <
-                 0;
+          return date_before(last[a->position()].received, last[b->position()].received);
         });
   }
   out.put("    Area                                  Last File             Date\n");
   out.rule(73);
   for (const sorted_by_area* e : order) {
-    const file_rec_node& last = table.files_of(e->position()).last_file;
-    const std::int16_t age = days_between(state.today, last.received);
+    const LastFile& file = last[e->position()];
+    const std::int16_t age = days_between(state.today, file.received);
     if (age > s.idle_days) {
       char* p = out.begin_line();
       p = write_tag(p, *e, trim_right(e->tag_text()).size());
       *p++ = ' ';
-      p = write_name(p, last.file_name);
+      p = write_name(p, file.file_name);
       *p++ = ' ';
-      p = write_two_digits(p, last.received.day);
+      p = write_two_digits(p, file.received.day);
       *p++ = ' ';
-      p = write_text(p, month_name(last.received.month));
+      p = write_text(p, month_name(file.received.month));
       *p++ = ' ';
-      p = write_two_digits(p, last.received.year);
+      p = write_two_digits(p, file.received.year);
       *p++ = '\n';
       out.end_line(p);
     }
@@ -407,7 +443,7 @@ void print_areas(RunState& state) {
       state.area_table.entries(), comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
       s.sort_key != SortKey::none);
   if (!totals) {
-    print_area_listings(out, state.area_table, order);
+    print_area_listings(out, state.area_table, *state.records, order);
     return;
   }
   print_period_line(state);
@@ -442,7 +478,7 @@ void print_uplinks(RunState& state) {
                comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
                s.sort_key != SortKey::none);
   if (!totals) {
-    print_uplink_listings(out, state.uplink_table, order);
+    print_uplink_listings(out, *state.records, state.keys, order);
     return;
   }
   print_period_line(state);
@@ -485,14 +521,6 @@ entry_compare comparator(EntryTable table, SortKey key, bool reverse) {
       },
   };
   return BY[reverse ? 1 : 0][static_cast<int>(table)][static_cast<int>(key)];
-}
-
-int compare_last_file(const area_files& a, const area_files& b) {
-  const rec_date x = a.last_file.received;
-  const rec_date y = b.last_file.received;
-  if (date_before(x, y)) return -1;
-  if (date_before(y, x)) return 1;
-  return 0;
 }
 
 void print_report(RunState& state) {

@@ -20,10 +20,6 @@ enum class EntryTable { areas, uplinks };
 // forward.
 entry_compare comparator(EntryTable table, SortKey key, bool reverse);
 
-// The order of the no-traffic report without a sort key: the area whose
-// last file is dated earlier comes first.
-int compare_last_file(const area_files& a, const area_files& b);
-
 // Prints the report of the tables to the report stream, sorted as set, and
 // empties both tables. Prints nothing when both are empty.
 void print_report(RunState& state);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <deque>
+
 #include "analyser/run_state.h"
 #include "common/field_words.h"
 #include "tests/support/analyser_profile.h"
@@ -14,10 +17,12 @@ namespace {
 using testing::make_record;
 
 sorted_by_area area_entry(std::string_view tag, std::uint64_t count, std::uint64_t total) {
-  AreaTable table;
-  const stat_rec rec = make_record({.areatag = tag});
-  table.add(rec, Keep::nothing, areatag_length(rec));
-  sorted_by_area e = table.entries()[0];
+  static std::deque<KnownArea> areas;  // the entries point at their tags
+  KnownArea& area = areas.emplace_back();
+  std::memcpy(area.key.words, tag.data(), tag.size());
+  area.tag_length = static_cast<std::uint8_t>(tag.size());
+  sorted_by_area e;
+  e.area = &area;
   e.count = count;
   e.total = total;
   return e;
@@ -119,9 +124,14 @@ class Report : public ::testing::Test {
            std::string_view name = "F.ZIP", node_addr uplink = {1, 2, 3, 0}) {
     const stat_rec rec = make_record(
         {.uplink = uplink, .received = received, .size = size, .file_name = name, .areatag = tag});
+    // Kept as the file would hold it, for the listings to read again.
+    state_.records = &state_.held;
+    const record_index index = state_.held.count();
+    ScannedRecord scanned;
+    scanner_.scan(state_.held.add(rec), 1, &scanned);
     const ReportMode mode = state_.settings.report_mode;
-    if (mode != ReportMode::by_uplink) add_to_areas(state_, rec, areatag_length(rec));
-    if (groups_by_uplink(mode)) add_to_uplinks(state_, rec, areatag_length(rec));
+    if (mode != ReportMode::by_uplink) add_to_areas(state_, scanned, index);
+    if (groups_by_uplink(mode)) add_to_uplinks(state_, scanned, index);
   }
   std::string print() {
     print_report(state_);
@@ -134,6 +144,7 @@ class Report : public ::testing::Test {
   const Profile profile_ = testing::test_profile();
   testing::StringFile out_;
   RunState state_;
+  RecordScanner scanner_{state_.keys, {true, true}};
 };
 
 TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {

@@ -4,14 +4,20 @@
 // each piece can be tried on a state of its own.
 #pragma once
 
+#include <memory>
+
+#include "analyser/held_records.h"
 #include "analyser/options.h"
 #include "analyser/profile.h"
 #include "analyser/tables.h"
 #include "common/date_column.h"
+#include "common/key_directory.h"
 #include "common/period_engine.h"
+#include "common/record_scan.h"
 #include "common/report_stream.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
+#include "platform/env.h"
 
 namespace orven {
 
@@ -38,6 +44,14 @@ struct RunState {
 
   MaskInfo area_masks;
   MaskInfo uplink_masks;
+  // The numbers of the areas and uplinks, and the masks' verdict on each.
+  KeyDirectory keys{area_masks, uplink_masks};
+
+  // Where the listings read their files again: a view of the statistics
+  // file, or the records handed to process_record() one at a time (held).
+  FileView* records = nullptr;
+  HeldRecords held;
+  std::unique_ptr<RecordScanner> scanner;  // process_record()'s
 
   AreaTable area_table;
   UplinkTable uplink_table;

@@ -1,5 +1,7 @@
 #include "analyser/selection.h"
 
+#include <memory>
+
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/tables.h"
@@ -20,43 +22,132 @@ void start_first_period(RunState& state) {
   }
 }
 
+// Counts a selected record as the report mode says.
+void count_record(RunState& state, const ScannedRecord& record, const std::uint8_t* raw,
+                  record_index index);
+
 }  // namespace
 
-void process_record(RunState& state, stat_rec& rec) {
-  if (!state.period.opened()) start_first_period(state);
-  const day_number day = state.period.take(rec.received, [&state] { print_report(state); });
-  if (day < state.previous_day) ++state.dated_back;
-  state.previous_day = day;
+void print_unsorted_record(RunState& state, const std::uint8_t* raw) {
+  stat_rec rec;
+  decode_stat_rec(raw, rec);
+  print_unsorted_line(state, rec, upper_case_tag(rec));
+}
 
-  if (state.uplink_masks.mask_count != 0 &&
-      !matches_any(state.uplink_masks, format_addr(rec.uplink))) {
-    return;
-  }
-  // Totals by uplink alone are the one report that needs no tag (unless a
-  // mask looks at it): its upper-casing is skipped there.
-  const bool tag_unused = state.settings.report_mode == ReportMode::by_uplink &&
-                          state.settings.total_days != 0 && state.area_masks.mask_count == 0;
-  const std::size_t tag_length = tag_unused ? 0 : upper_case_tag(rec);
-  if (state.area_masks.mask_count != 0 &&
-      !matches_any(state.area_masks, {rec.areatag.data(), tag_length})) {
-    return;
-  }
-  if (!state.period.not_before_start(day)) return;
+ScanGroups scan_groups(const Settings& s) {
+  ReportMode mode = s.report_mode;
+  if (s.total_days != 0 && mode == ReportMode::unsorted) mode = ReportMode::by_area;
+  const bool uplinks = groups_by_uplink(mode);
+  // Totals by uplink alone are the one grouped report that needs no tag.
+  return {mode != ReportMode::unsorted && (groups_by_area(mode) || s.total_days == 0), uplinks};
+}
 
+namespace {
+
+// Takes records [from, block.count) of the block, counting each selected
+// one with count(record, raw, index): the period and its roll-over, the
+// dates going back, the masks' verdict and the period's start, in file
+// order.
+template <class Count>
+void take_records(RunState& state, const ScannedBlock& block, std::size_t from, Count&& count) {
+  PeriodEngine& period = state.period;
+  for (std::size_t k = from; k < block.count; ++k) {
+    const ScannedRecord& record = block.records[k];
+    const std::uint8_t* raw = block.bytes + k * STAT_REC_SIZE;
+    const day_number day = period.take_day(
+        record.day, [raw] { return decode_rec_date(raw + stat_rec_offset::received); },
+        [&state] { print_report(state); });
+    if (day < state.previous_day) ++state.dated_back;
+    state.previous_day = day;
+    if (record.masked || !period.not_before_start(day)) continue;
+    count(record, raw, block.first + k);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+void count_record(RunState& state, const ScannedRecord& record, const std::uint8_t* raw,
+                  record_index index) {
   switch (state.settings.report_mode) {
     case ReportMode::unsorted:
-      print_unsorted_line(state, rec, tag_length);
+      print_unsorted_record(state, raw);
       break;
     case ReportMode::by_area:
-      add_to_areas(state, rec, tag_length);
+      add_to_areas(state, record, index);
       break;
     case ReportMode::by_uplink:
-      add_to_uplinks(state, rec, tag_length);
+      add_to_uplinks(state, record, index);
       break;
     case ReportMode::by_area_and_uplink:
-      add_to_uplinks(state, rec, tag_length, add_to_areas(state, rec, tag_length));
+      add_to_areas(state, record, index);
+      add_to_uplinks(state, record, index);
       break;
   }
+}
+
+}  // namespace
+
+void take_block(RunState& state, const ScannedBlock& block) {
+  if (block.count == 0) return;
+  std::size_t from = 0;
+  if (!state.period.opened()) {
+    // The first record settles the mode; the rest follow it.
+    start_first_period(state);
+    take_records(state, {block.first, 1, block.bytes, block.records}, 0,
+                 [&](const ScannedRecord& record, const std::uint8_t* raw, record_index index) {
+                   count_record(state, record, raw, index);
+                 });
+    from = 1;
+  }
+  const KeyDirectory& keys = state.keys;
+  const bool totals = state.settings.total_days != 0;
+  const Keep keep = area_keeps(state.settings);
+  AreaTable& areas = state.area_table;
+  UplinkTable& uplinks = state.uplink_table;
+  // One loop for each mode, so that the mode is not asked again for every
+  // record.
+  switch (state.settings.report_mode) {
+    case ReportMode::unsorted:
+      take_records(state, block, from,
+                   [&](const ScannedRecord&, const std::uint8_t* raw, record_index) {
+                     print_unsorted_record(state, raw);
+                   });
+      break;
+    case ReportMode::by_area:
+      take_records(state, block, from,
+                   [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
+                     add_to_areas(areas, keys, keep, record, index);
+                   });
+      break;
+    case ReportMode::by_uplink:
+      take_records(state, block, from,
+                   [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
+                     add_to_uplinks(uplinks, keys, !totals, record, index);
+                   });
+      break;
+    case ReportMode::by_area_and_uplink:
+      take_records(state, block, from,
+                   [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
+                     add_to_areas(areas, keys, keep, record, index);
+                     add_to_uplinks(uplinks, keys, !totals, record, index);
+                   });
+      break;
+  }
+}
+
+void process_record(RunState& state, stat_rec& rec) {
+  if (!state.scanner) {
+    state.scanner = std::make_unique<RecordScanner>(state.keys, scan_groups(state.settings));
+  }
+  if (state.records == nullptr) state.records = &state.held;
+  upper_case_tag(rec);
+  const record_index index = state.held.count();
+  const std::uint8_t* raw = state.held.add(rec);
+  ScannedRecord record;
+  state.scanner->scan(raw, 1, &record);
+  take_block(state, {index, 1, raw, &record});
 }
 
 void print_unsorted_header(RunState& state) {

@@ -3,18 +3,33 @@
 // each selected record to the unsorted listing or the tables.
 #pragma once
 
+#include <cstdint>
+
+#include "analyser/options.h"
+#include "common/group_tables.h"
+#include "common/record_scan.h"
 #include "common/stat_rec.h"
 
 namespace orven {
 
 struct RunState;
 
-// Takes one record, in file order. Upper-cases its area tag in place
-// (except in totals by uplink without area masks, where nothing reads the
-// tag). May print the report of the period it closes; may throw
+// The groups the settings' reports count records in; the first record
+// settles the mode (start_first_period()), and this is its outcome.
+ScanGroups scan_groups(const Settings& settings);
+
+// Takes the records of a block, in file order, as the scan decoded them.
+// May print the report of a period a record closes; may throw
 // std::bad_alloc from the tables.
+void take_block(RunState& state, const ScannedBlock& block);
+
+// Takes one record that comes on its own, not from the file: upper-cases
+// its tag in place, decodes it as the scan does and keeps it (state.held)
+// for the listings.
 void process_record(RunState& state, stat_rec& rec);
 
+// The line of the unsorted listing for the record at raw.
+void print_unsorted_record(RunState& state, const std::uint8_t* raw);
 // The column header and rule of the unsorted listing.
 void print_unsorted_header(RunState& state);
 // One line of the unsorted listing, for a record whose tag's length

@@ -5,23 +5,37 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analyser/options.h"
 #include "common/group_tables.h"
+#include "common/key_directory.h"
+#include "common/record_scan.h"
 #include "common/stat_rec.h"
 
 namespace orven {
 
 struct RunState;
 
-// Counts a selected record in its area; the tag is upper-cased already and
-// tag_length long (areatag_length()). Returns the area's number in the area
-// table.
-std::uint32_t add_to_areas(RunState& state, const stat_rec& rec, std::size_t tag_length);
-// Counts a selected record in its uplink, as add_to_areas().
-void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length);
-// The same for a record that add_to_areas() has counted as area number
-// area: the uplink table names its files' areas through the area table.
-void add_to_uplinks(RunState& state, const stat_rec& rec, std::size_t tag_length,
-                    std::uint32_t area);
+// What an area entry keeps of each file under these settings.
+inline Keep area_keeps(const Settings& s) {
+  return s.total_days != 0 ? Keep::nothing : s.idle_days != 0 ? Keep::last_file : Keep::every_file;
+}
+
+// Counts a selected record, numbered index in the file, in its area, and
+// keeps what the report needs of it (keep: area_keeps()).
+inline void add_to_areas(AreaTable& table, const KeyDirectory& keys, Keep keep,
+                         const ScannedRecord& record, record_index index) {
+  table.add(record.area, keys, keep, record.size, index);
+}
+// The same in its uplink, keeping the file for a listing (keep_files); the
+// uplink listing names each file's area by the record's area number.
+inline void add_to_uplinks(UplinkTable& table, const KeyDirectory& keys, bool keep_files,
+                           const ScannedRecord& record, record_index index) {
+  table.add(record.uplink, keys, keep_files, record.size, index, record.area);
+}
+// Both with the state's tables and settings.
+void add_to_areas(RunState& state, const ScannedRecord& record, record_index index);
+void add_to_uplinks(RunState& state, const ScannedRecord& record, record_index index);
+
 // After a failure: releases both tables and closes a report file named
 // with /O.
 void free_tables(RunState& state);

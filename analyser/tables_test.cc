@@ -7,6 +7,8 @@
 
 #include "analyser/run_state.h"
 #include "common/field_words.h"
+#include "common/key_directory.h"
+#include "common/record_scan.h"
 #include "tests/support/analyser_profile.h"
 #include "tests/support/mem_env.h"
 #include "tests/support/records.h"
@@ -16,13 +18,33 @@ namespace {
 
 using testing::make_record;
 
-// The tables take the tag's length from their caller, who has it at hand.
-std::uint32_t add(AreaTable& table, const stat_rec& rec, Keep keep) {
-  return table.add(rec, keep, areatag_length(rec));
-}
-void add(UplinkTable& table, const stat_rec& rec, bool keep_files) {
-  table.add(rec, keep_files, areatag_length(rec));
-}
+// Records decoded as the scan decodes them, numbered in the order given:
+// the tables see numbered groups and the records' indices.
+class Records {
+ public:
+  ScannedRecord scan(const stat_rec& rec) {
+    std::uint8_t raw[STAT_REC_SIZE];
+    encode_stat_rec(rec, raw);
+    ScannedRecord r;
+    scanner_.scan(raw, 1, &r);
+    return r;
+  }
+  void add(AreaTable& table, const stat_rec& rec, Keep keep) {
+    const ScannedRecord r = scan(rec);
+    table.add(r.area, keys, keep, r.size, next_++);
+  }
+  void add(UplinkTable& table, const stat_rec& rec, bool keep_files) {
+    const ScannedRecord r = scan(rec);
+    table.add(r.uplink, keys, keep_files, r.size, next_++, r.area);
+  }
+
+  MaskInfo no_masks;
+  KeyDirectory keys{no_masks, no_masks};
+
+ private:
+  RecordScanner scanner_{keys, {true, true}};
+  record_index next_ = 0;
+};
 
 // The queue's files, oldest first.
 template <class T>
@@ -41,52 +63,39 @@ std::vector<std::string> tags_of(const AreaTable& table) {
 }
 
 TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
+  Records records;
   AreaTable table;
-  add(table,
-      make_record({.received = {1, 3, 1997}, .size = 100, .file_name = "ONE", .areatag = "A"}),
-      Keep::every_file);
-  add(table,
-      make_record({.received = {2, 3, 1997}, .size = 200, .file_name = "TWO", .areatag = "B"}),
-      Keep::every_file);
-  add(table,
-      make_record({.uplink = {1, 2, 3, 4},
-                   .received = {3, 3, 1997},
-                   .size = 300,
-                   .file_name = "THREE",
-                   .areatag = "A"}),
-      Keep::every_file);
+  records.add(table, make_record({.size = 100, .areatag = "A"}), Keep::every_file);
+  records.add(table, make_record({.size = 200, .areatag = "B"}), Keep::every_file);
+  records.add(table, make_record({.size = 300, .areatag = "a"}), Keep::every_file);
   ASSERT_EQ(tags_of(table), (std::vector<std::string>{"A", "B"}));
   const sorted_by_area& a = table.entries()[0];
   EXPECT_EQ(a.count, 2u);
   EXPECT_EQ(a.total, 400u);
-  EXPECT_EQ(table.files_of(0).files.newest().size, 300u);
-  const std::vector<file_rec_node> files = files_of(table.files_of(0).files);
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].size, 100u);
-  const file_rec_node& second = files[1];
-  EXPECT_EQ(second.uplink, (node_addr{1, 2, 3, 4}));
-  EXPECT_EQ(second.received, (rec_date{3, 3, 1997}));
-  EXPECT_EQ(field_text(second.file_name.data(), FILE_NAME_SIZE), "THREE");
+  EXPECT_EQ(files_of(table.files_of(0).files), (std::vector<record_index>{0, 2}));
+  EXPECT_EQ(files_of(table.files_of(1).files), (std::vector<record_index>{1}));
 }
 
 TEST(AreaTable, KeyIsTheTextUpToItsNul) {
+  Records records;
   AreaTable table;
   stat_rec junk = make_record({.areatag = "AREA"});
   junk.areatag[10] = 'x';  // behind the NUL: not part of the tag
-  add(table, make_record({.areatag = "AREA"}), Keep::nothing);
-  add(table, junk, Keep::nothing);
+  records.add(table, make_record({.areatag = "AREA"}), Keep::nothing);
+  records.add(table, junk, Keep::nothing);
   // A trailing blank belongs to the tag; a tag filling the field has no NUL.
-  add(table, make_record({.areatag = "AREA "}), Keep::nothing);
-  add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
-  add(table, make_record({.areatag = std::string(39, 'L')}), Keep::nothing);
-  add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
+  records.add(table, make_record({.areatag = "AREA "}), Keep::nothing);
+  records.add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
+  records.add(table, make_record({.areatag = std::string(39, 'L')}), Keep::nothing);
+  records.add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
   EXPECT_EQ(tags_of(table), (std::vector<std::string>{"AREA", "AREA ", std::string(40, 'L'),
                                                       std::string(39, 'L')}));
   EXPECT_EQ(table.entries()[0].count, 2u);
   EXPECT_EQ(table.entries()[2].count, 2u);
 }
 
-TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
+TEST(AreaTable, ManyAreasKeepOrderAndCounts) {
+  Records records;
   AreaTable table;
   std::map<std::string, std::uint64_t> counts;
   // 5000 tags, each seen 1 to 3 times, interleaved.
@@ -94,8 +103,8 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
     for (int k = 0; k < 5000; ++k) {
       if (k % 3 < round) continue;
       const std::string tag = "AREA" + std::to_string(k);
-      add(table, make_record({.size = static_cast<std::uint32_t>(k), .areatag = tag}),
-          Keep::nothing);
+      records.add(table, make_record({.size = static_cast<std::uint32_t>(k), .areatag = tag}),
+                  Keep::nothing);
       ++counts[tag];
     }
   }
@@ -111,10 +120,11 @@ TEST(AreaTable, GrowsPastTheOld1024EntriesKeepingOrderAndCounts) {
 }
 
 TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
+  Records records;
   AreaTable table;
   for (int k = 0; k < 70000; ++k) {
-    add(table, make_record({.size = 4000000000u, .areatag = "BIG"}),
-        k < 3 ? Keep::every_file : Keep::nothing);
+    records.add(table, make_record({.size = 4000000000u, .areatag = "BIG"}),
+                k < 3 ? Keep::every_file : Keep::nothing);
   }
   const sorted_by_area& e = table.entries()[0];
   EXPECT_EQ(e.count, 70000u);
@@ -123,56 +133,59 @@ TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
 }
 
 TEST(AreaTable, LastFileOnlyForTheNoTrafficReport) {
+  Records records;
   AreaTable table;
-  add(table, make_record({.received = {9, 3, 1997}, .file_name = "FIRST", .areatag = "A"}),
-      Keep::last_file);
-  add(table, make_record({.received = {1, 3, 1997}, .file_name = "SECOND", .areatag = "A"}),
-      Keep::last_file);
+  records.add(table, make_record({.received = {9, 3, 1997}, .areatag = "A"}), Keep::last_file);
+  records.add(table, make_record({.received = {1, 3, 1997}, .areatag = "A"}), Keep::last_file);
   EXPECT_EQ(table.entries()[0].count, 2u);
   const area_files& kept = table.files_of(0);
   EXPECT_TRUE(kept.files.empty());
-  EXPECT_EQ(field_text(kept.last_file.file_name.data(), FILE_NAME_SIZE), "SECOND")
-      << "the last in file order, not the latest date";
+  EXPECT_EQ(kept.last_file, 1u) << "the last in file order, not the latest date";
 }
 
+// Each period numbers its entries afresh, whatever the groups' numbers.
 TEST(AreaTable, ClearStartsAfresh) {
+  Records records;
   AreaTable table;
   for (int k = 0; k < 3000; ++k) {
-    add(table, make_record({.areatag = "T" + std::to_string(k)}), Keep::every_file);
+    records.add(table, make_record({.areatag = "T" + std::to_string(k)}), Keep::every_file);
   }
   table.clear();
   EXPECT_EQ(table.count(), 0u);
-  add(table, make_record({.areatag = "T5"}), Keep::every_file);
-  ASSERT_EQ(table.count(), 1u);
-  EXPECT_EQ(table.entries()[0].count, 1u);
-  EXPECT_EQ(table.files_of(0).files.size(), 1u);
+  records.add(table, make_record({.areatag = "T5"}), Keep::every_file);
+  records.add(table, make_record({.areatag = "T2999"}), Keep::every_file);
+  records.add(table, make_record({.areatag = "T5"}), Keep::every_file);
+  EXPECT_EQ(tags_of(table), (std::vector<std::string>{"T5", "T2999"}));
+  EXPECT_EQ(table.entries()[0].count, 2u);
+  EXPECT_EQ(files_of(table.files_of(0).files), (std::vector<record_index>{3000, 3002}));
 }
 
 TEST(FileQueue, KeepsFileOrderAcrossChunks) {
+  Records records;
   AreaTable table;
   const int n = 10 * static_cast<int>(CHUNK_ITEMS) + 5;
   for (int k = 0; k < n; ++k) {
     for (const char* tag : {"ONE", "TWO"}) {
-      add(table, make_record({.size = static_cast<std::uint32_t>(k), .areatag = tag}),
-          Keep::every_file);
+      records.add(table, make_record({.areatag = tag}), Keep::every_file);
     }
-    ASSERT_EQ(table.files_of(0).files.newest().size, static_cast<std::uint32_t>(k));
+    ASSERT_EQ(table.files_of(0).files.newest(), static_cast<record_index>(2 * k));
   }
   for (std::size_t e = 0; e < table.count(); ++e) {
-    const std::vector<file_rec_node> files = files_of(table.files_of(e).files);
+    const std::vector<record_index> files = files_of(table.files_of(e).files);
     ASSERT_EQ(files.size(), static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-      ASSERT_EQ(files[static_cast<std::size_t>(k)].size, static_cast<std::uint32_t>(k));
+      ASSERT_EQ(files[static_cast<std::size_t>(k)], static_cast<record_index>(2 * k + e));
     }
   }
 }
 
-TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
+TEST(UplinkTable, OneEntryPerAddressWithItsFilesAndTheirAreas) {
+  Records records;
   UplinkTable table;
-  add(table, make_record({.uplink = {1, 2, 3, 0}, .size = 10, .areatag = "TAG1"}), true);
-  add(table, make_record({.uplink = {1, 2, 3, 4}, .size = 20, .areatag = "TAG2"}), true);
-  add(table, make_record({.uplink = {1, 2, 3, 0}, .size = 30, .areatag = "TAG3"}), true);
-  add(table, make_record({.uplink = {2, 2, 3, 0}, .size = 40, .areatag = "TAG4"}), true);
+  records.add(table, make_record({.uplink = {1, 2, 3, 0}, .size = 10, .areatag = "TAG1"}), true);
+  records.add(table, make_record({.uplink = {1, 2, 3, 4}, .size = 20, .areatag = "TAG2"}), true);
+  records.add(table, make_record({.uplink = {1, 2, 3, 0}, .size = 30, .areatag = "tag3"}), true);
+  records.add(table, make_record({.uplink = {2, 2, 3, 0}, .size = 40, .areatag = "TAG4"}), true);
   ASSERT_EQ(table.count(), 3u);
   EXPECT_EQ(table.entries()[0].uplink, (node_addr{1, 2, 3, 0}));
   EXPECT_EQ(table.entries()[1].uplink, (node_addr{1, 2, 3, 4}));
@@ -182,55 +195,20 @@ TEST(UplinkTable, OneEntryPerAddressWithItsFiles) {
   EXPECT_EQ(first.total, 40u);
   const std::vector<file_rec_area> files = files_of(first.files);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(table.area_tag(files[0]), "TAG1");
-  EXPECT_EQ(files[1].size, 30u);
-}
-
-TEST(UplinkTable, QueuedFilesNameTheirAreasThroughTheTable) {
-  UplinkTable table;
-  for (int round = 0; round < 2; ++round) {
-    add(table, make_record({.uplink = {1, 2, 3, 0}, .areatag = "BETA"}), true);
-    add(table, make_record({.uplink = {1, 2, 3, 4}, .areatag = "ALPHA"}), true);
-    add(table, make_record({.uplink = {1, 2, 3, 0}, .areatag = "ALPHA"}), true);
-    add(table, make_record({.uplink = {1, 2, 3, 0}, .areatag = std::string(40, 'L')}), true);
-    ASSERT_EQ(table.count(), 2u);
-    std::vector<std::string> tags;
-    for (sorted_by_node& e : table.entries()) {
-      for (const file_rec_area& f : files_of(e.files)) tags.emplace_back(table.area_tag(f));
-    }
-    EXPECT_EQ(tags, (std::vector<std::string>{"BETA", "ALPHA", std::string(40, 'L'), "ALPHA"}));
-    table.clear();  // the next period numbers its tags afresh
-  }
-}
-
-TEST(UplinkTable, FilesNamedThroughAnAreaTableGiveItsTags) {
-  // Both listings: the area table numbers the areas, the uplink table's
-  // files name them by those numbers; a later period starts afresh.
-  AreaTable areas;
-  UplinkTable table;
-  for (int round = 0; round < 2; ++round) {
-    for (const char* tag : {"BETA", "ALPHA", "BETA", "GAMMA"}) {
-      const stat_rec rec =
-          make_record({.uplink = {1, 2, 3, static_cast<std::uint16_t>(round)}, .areatag = tag});
-      table.add(rec, areas, add(areas, rec, Keep::every_file));
-    }
-    std::vector<std::string> tags;
-    for (const file_rec_area& f : files_of(table.entries()[0].files)) {
-      tags.emplace_back(table.area_tag(f));
-    }
-    EXPECT_EQ(tags, (std::vector<std::string>{"BETA", "ALPHA", "BETA", "GAMMA"}));
-    table.clear();
-    areas.clear();
-  }
+  EXPECT_EQ(files[0].index, 0u);
+  EXPECT_EQ(files[1].index, 2u);
+  EXPECT_EQ(records.keys.area(files[0].area).tag_text(), "TAG1");
+  EXPECT_EQ(records.keys.area(files[1].area).tag_text(), "TAG3");
 }
 
 TEST(UplinkTable, ManyAddressesFoundAgain) {
+  Records records;
   UplinkTable table;
   for (int round = 0; round < 2; ++round) {
     for (std::uint16_t k = 0; k < 3000; ++k) {
       const node_addr uplink{static_cast<std::uint16_t>(k % 7), k,
                              static_cast<std::uint16_t>(k / 3), static_cast<std::uint16_t>(k % 2)};
-      add(table, make_record({.uplink = uplink, .areatag = "X"}), false);
+      records.add(table, make_record({.uplink = uplink, .areatag = "X"}), false);
     }
   }
   ASSERT_EQ(table.count(), 3000u);
@@ -245,9 +223,10 @@ TEST(FreeTables, EmptiesBothAndClosesOnlyANamedReportFile) {
     testing::StringFile* file = &file_;
     state.out_stream.attach(std::make_unique<testing::ForwardFile>(file_));
     if (named) state.settings.out_name = "report.txt";
-    const stat_rec rec = make_record({.areatag = "A"});
-    add_to_areas(state, rec, areatag_length(rec));
-    add_to_uplinks(state, rec, areatag_length(rec));
+    state.keys.area_id(area_key{}, 0, 0);
+    state.keys.uplink_id(node_addr{}, 0);
+    add_to_areas(state, ScannedRecord{}, 0);
+    add_to_uplinks(state, ScannedRecord{}, 0);
     state.out_stream.put("partial");
     free_tables(state);
     EXPECT_EQ(state.area_table.count(), 0u);

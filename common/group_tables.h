@@ -1,25 +1,26 @@
-// The area and uplink tables: one entry per area tag and per uplink address
-// among the records selected since the table was last emptied, in the order
-// in which their keys first appeared. An entry counts its group's files and
-// bytes (64-bit: nothing wraps) and, outside total statistics mode, keeps the
-// group's files in file order. There is no capacity limit: the uplink
-// entries grow in a vector that a hash index leads into, the area entries
-// (thousands of them, looked up by every record) lie in the slots of an
-// open-addressing table of their own; both find a record's entry in O(1).
+// The area and uplink tables: one entry per area and per uplink among the
+// records selected since the table was last emptied, in the order in which
+// they first appeared. An entry counts its group's files and bytes (64-bit:
+// nothing wraps) and, outside total statistics mode, keeps the places of
+// the group's files in the file, in file order: a listing reads them again
+// when it is printed. Groups come by their numbers in a KeyDirectory, so a
+// record's entry is found by one look into a vector.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "common/field_words.h"
 #include "common/file_queue.h"
-#include "common/hash_index.h"
+#include "common/group_keys.h"
+#include "common/key_directory.h"
 #include "common/stat_rec.h"
 
 namespace orven {
+
+// A record's place in the file: its index, from 0.
+using record_index = std::uint64_t;
 
 // What both kinds of entry count.
 struct sorted_by_xxx {
@@ -27,99 +28,26 @@ struct sorted_by_xxx {
   std::uint64_t total = 0;  // sum of their sizes, bytes
 };
 
-// One file in an area's queue.
-struct file_rec_node {
-  node_addr uplink;
-  rec_date received;
-  std::uint32_t size = 0;
-  std::array<char, FILE_NAME_SIZE> file_name{};
-};
+// An area entry is small: the one look that each record makes into the
+// table finds its counts in the processor's cache. The tag stays in the
+// key directory.
+struct sorted_by_area : sorted_by_xxx {
+  const KnownArea* area = nullptr;  // its tag, upper-cased
+  std::uint32_t place = 0;          // in the order of first appearance
 
-// One file in an uplink's queue. Its area is named by a number (see
-// UplinkTable): the 40 bytes of the tag are kept once per table, not once
-// per file.
-struct file_rec_area {
-  std::uint32_t size = 0;
-  std::uint32_t area = 0;  // its tag: UplinkTable::area_tag()
-  rec_date received;
-  std::array<char, FILE_NAME_SIZE> file_name{};
-};
-
-// The key of an area: the upper-cased tag's text followed by NULs to the
-// field's width (a tag of 40 characters has none), as whole words.
-inline constexpr std::size_t AREA_KEY_WORDS = AREATAG_SIZE / 8;
-struct area_key {
-  std::uint64_t words[AREA_KEY_WORDS] = {};
-
-  bool same(const area_key& other) const {
-    for (std::size_t w = 0; w < AREA_KEY_WORDS; ++w) {
-      if (words[w] != other.words[w]) return false;
-    }
-    return true;
-  }
-};
-
-// The part of an area entry that every record's lookup and count touch: the
-// counts and the key, in one cache line of their own. The table keeps
-// these in its open-addressing slots themselves, so that a lookup reads one
-// line (not an index slot first and then the entry).
-struct alignas(64) sorted_by_area : sorted_by_xxx {
-  area_key key;  // the area tag, upper-cased
-  // The entry's place in the order of first appearance, plus one; 0 in a
-  // free slot of the table.
-  std::uint32_t position_plus_one = 0;
-  std::uint16_t hash_tag = 0;   // 16 bits of the key's hash: most other keys differ here
-  std::uint8_t tag_length = 0;  // of the key's text
-
-  std::string_view tag_text() const {
-    return {reinterpret_cast<const char*>(key.words), tag_length};
-  }
+  std::string_view tag_text() const { return area->tag_text(); }
   // The entry's place in the order of first appearance.
-  std::size_t position() const { return position_plus_one - 1u; }
-};
-static_assert(sizeof(sorted_by_area) == 64);
-
-// The entries of an area table in the order in which their keys first
-// appeared: a view of the table's slots through its list of them.
-template <class Entry>
-class AreaEntries {
- public:
-  AreaEntries(Entry* slots, const std::vector<std::uint32_t>& order)
-      : slots_(slots), order_(&order) {}
-
-  std::size_t size() const { return order_->size(); }
-  Entry& operator[](std::size_t k) const { return slots_[(*order_)[k]]; }
-
-  class iterator {
-   public:
-    iterator(const AreaEntries* list, std::size_t k) : list_(list), k_(k) {}
-    Entry& operator*() const { return (*list_)[k_]; }
-    iterator& operator++() {
-      ++k_;
-      return *this;
-    }
-    bool operator==(const iterator& other) const { return k_ == other.k_; }
-
-   private:
-    const AreaEntries* list_;
-    std::size_t k_;
-  };
-  iterator begin() const { return {this, 0}; }
-  iterator end() const { return {this, size()}; }
-
- private:
-  Entry* slots_;
-  const std::vector<std::uint32_t>* order_;
+  std::size_t position() const { return place; }
 };
 
 // The rest of an area entry, kept at the same position in a vector of its
 // own: only the listings and the no-traffic report look at it.
 struct area_files {
   // The group's files, for the listings; empty in the other reports.
-  file_queue<file_rec_node> files;
+  file_queue<record_index> files;
   // The group's last file in file order, for the no-traffic report, which
   // needs nothing else of the queue.
-  file_rec_node last_file;
+  record_index last_file = 0;
 };
 
 // What an area entry keeps of the files it counts.
@@ -129,26 +57,60 @@ enum class Keep {
   last_file,   // the no-traffic report: the last file
 };
 
+// One file in an uplink's queue, and its area: the tag, upper-cased, as the
+// listing shows it.
+struct file_rec_area {
+  record_index index = 0;
+  std::uint32_t area = 0;  // its number in the key directory
+};
+
 struct sorted_by_node : sorted_by_xxx {
   node_addr uplink;
   file_queue<file_rec_area> files;  // stays empty in total statistics mode
 };
 
+// Entries by the numbers of their groups: the place of each in its table's
+// order of first appearance.
+class GroupPlaces {
+ public:
+  static constexpr std::uint32_t NONE = UINT32_MAX;
+
+  std::uint32_t of(std::uint32_t id) const { return id < places_.size() ? places_[id] : NONE; }
+  // Gives id the next place; throws std::bad_alloc, unchanged then.
+  std::uint32_t add(std::uint32_t id);
+  std::size_t size() const { return ids_.size(); }
+  void clear();
+
+ private:
+  std::vector<std::uint32_t> places_;  // NONE for the groups not in the table
+  std::vector<std::uint32_t> ids_;     // in the order of first appearance
+};
+
 class AreaTable {
  public:
-  // Finds or creates the entry of the record's (upper-cased) tag, of
-  // tag_length bytes (areatag_length()), and counts the record in it,
-  // keeping what keep says of the file. Throws std::bad_alloc when memory
-  // runs out: an entry that could not be made is not stored, and a file
-  // that could not be put is not counted. Returns the entry's place in the
-  // order of first appearance.
-  std::uint32_t add(const stat_rec& rec, Keep keep, std::size_t tag_length);
+  // Counts a selected record of size bytes, the record numbered index in
+  // the file, in the entry of area number id in keys (made at its first
+  // appearance), keeping what keep says of the file. Throws std::bad_alloc
+  // when memory runs out: an entry that could not be made is not stored,
+  // and a file that could not be put is not counted.
+  void add(std::uint32_t id, const KeyDirectory& keys, Keep keep, std::uint32_t size,
+           record_index index) {
+    // The counts lie with the number, not with the entry: one look into
+    // memory per record, and the entries get them when they are asked for.
+    if (id >= by_id_.size() || by_id_[id].generation != generation_) [[unlikely]] {
+      insert(id, keys.area(id));
+    }
+    ById& group = by_id_[id];
+    if (keep != Keep::nothing) keep_file(keep, index, files_[group.place]);
+    group.count += 1;
+    group.total += size;
+  }
 
   std::size_t count() const { return order_.size(); }  // area_count
   // The entries in the order of first appearance. Valid until the next
   // add() or clear().
-  AreaEntries<sorted_by_area> entries() { return {slots_.data(), order_}; }
-  AreaEntries<const sorted_by_area> entries() const { return {slots_.data(), order_}; }
+  std::vector<sorted_by_area>& entries() { return settled(); }
+  const std::vector<sorted_by_area>& entries() const { return settled(); }
   // The files kept for entries()[k].
   area_files& files_of(std::size_t k) { return files_[k]; }
   const area_files& files_of(std::size_t k) const { return files_[k]; }
@@ -156,72 +118,59 @@ class AreaTable {
   void clear();
 
  private:
-  // The new entry of key in the free slot at, or after growing the slots.
+  struct ById {
+    std::uint64_t count = 0;
+    std::uint64_t total = 0;
+    std::uint32_t generation = 0;  // the table's when the group has an entry
+    std::uint32_t place = 0;       // its entry's
+  };
+
   // Out of the way of the lookup that every record makes, as is keep_file().
-  [[gnu::noinline]] sorted_by_area& insert(std::size_t at, const area_key& key,
-                                           std::size_t tag_length, std::uint32_t hash);
-  [[gnu::noinline]] void keep_file(const stat_rec& rec, Keep keep, area_files& kept);
-  // Doubles the slots (64 at first) and places every entry again.
-  void grow();
-
-  std::vector<sorted_by_area> slots_;  // a power of two of them, at most half in use
-  std::size_t mask_ = 0;               // slots_.size() - 1
-  std::vector<std::uint32_t> order_;   // the slot of each entry, in first appearance
-  std::vector<area_files> files_;      // as many as order_
-  FileArena<file_rec_node> arena_;
-};
-
-// The distinct area tags of the files an uplink table keeps, each once, by
-// number in the order of first appearance.
-class TagDictionary {
- public:
-  // The number of the record's (upper-cased) tag of tag_length bytes,
-  // added when new. Throws std::bad_alloc when memory runs out; the
-  // dictionary is unchanged then.
-  std::uint32_t number_of(const stat_rec& rec, std::size_t tag_length);
-  // The text of the tag numbered number.
-  std::string_view tag(std::uint32_t number) const {
-    return {reinterpret_cast<const char*>(keys_[number].words), lengths_[number]};
+  [[gnu::noinline]] void insert(std::uint32_t id, const KnownArea& area);
+  void keep_file(Keep keep, record_index index, area_files& kept) {
+    if (keep == Keep::every_file) {
+      kept.files.put(arena_, index);
+    } else {
+      kept.last_file = index;
+    }
   }
-  void clear();
+  // The entries with the counts so far.
+  std::vector<sorted_by_area>& settled() const;
 
- private:
-  std::vector<area_key> keys_;
-  std::vector<std::uint8_t> lengths_;  // of each key's text
-  HashIndex index_;
+  std::vector<ById> by_id_;
+  std::uint32_t generation_ = 1;                 // 0 is no table's
+  std::vector<std::uint32_t> order_;             // the numbers, in the order of first appearance
+  mutable std::vector<sorted_by_area> entries_;  // as many as order_
+  std::vector<area_files> files_;                // as many as order_
+  FileArena<record_index> arena_;
 };
 
-// A queued file names its area by number: in the table's own tag
-// dictionary, or, when the same records go to an area table as well (both
-// listings), by the area's entry there, so that the tag is looked up once.
 class UplinkTable {
  public:
-  // As AreaTable::add(); keep_files puts a copy of the file into the queue.
-  void add(const stat_rec& rec, bool keep_files, std::size_t tag_length);
-  // Puts a copy of the file into the queue, its area named by area, its
-  // entry in areas (AreaTable::add()'s result for the same record). Every
-  // file of the table is added so, from one area table, until clear().
-  void add(const stat_rec& rec, const AreaTable& areas, std::uint32_t area);
+  // As AreaTable::add(); keep_files puts the file into the queue, with
+  // area, its area's number.
+  void add(std::uint32_t id, const KeyDirectory& keys, bool keep_files, std::uint32_t size,
+           record_index index, std::uint32_t area) {
+    std::uint32_t place = places_.of(id);
+    if (place == GroupPlaces::NONE) [[unlikely]]
+      place = insert(id, keys.uplink(id).addr);
+    sorted_by_node& entry = entries_[place];
+    if (keep_files) entry.files.put(arena_, index, area);
+    entry.count += 1;
+    entry.total += size;
+  }
 
   std::size_t count() const { return entries_.size(); }  // uplink_count
   std::vector<sorted_by_node>& entries() { return entries_; }
   const std::vector<sorted_by_node>& entries() const { return entries_; }
-  // The upper-cased tag of a queued file's area.
-  std::string_view area_tag(const file_rec_area& file) const {
-    return areas_ != nullptr ? areas_->entries()[file.area].tag_text() : tags_.tag(file.area);
-  }
   void clear();
 
  private:
-  // Finds or creates the entry of the record's uplink and counts the record
-  // in it, queueing the file with area as its area's number when keep_files.
-  void count_record(const stat_rec& rec, bool keep_files, std::uint32_t area);
+  [[gnu::noinline]] std::uint32_t insert(std::uint32_t id, node_addr uplink);
 
+  GroupPlaces places_;
   std::vector<sorted_by_node> entries_;
-  HashIndex index_;
   FileArena<file_rec_area> arena_;
-  TagDictionary tags_;
-  const AreaTable* areas_ = nullptr;  // names the areas instead of tags_
 };
 
 }  // namespace orven

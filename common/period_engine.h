@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "common/day_calendar.h"
 #include "common/stat_rec.h"
@@ -52,11 +53,21 @@ class PeriodEngine {
   // still those of the closing period.
   template <typename OnClose>
   day_number take(const rec_date& received, OnClose&& on_close) {
-    if (!settled_) open_first(received);
-    const day_number day = received_day_.of(received);
+    return take_day(
+        received_day_.of(received), [&received] { return received; },
+        std::forward<OnClose>(on_close));
+  }
+
+  // The same for a record whose day number is known already; received()
+  // gives its date, which is needed only when the record may close the
+  // period (a day number is not a date: an invalid date has one too).
+  template <typename DateOf, typename OnClose>
+  day_number take_day(day_number day, DateOf&& received, OnClose&& on_close) {
+    if (!settled_) open_first(received());
     // A record dated the end itself has the end's day number: most records
     // are told by one comparison.
-    if (day >= end_day_ && (received == end || (day != end_day_ && day < tomorrow_day_)) &&
+    if (day >= end_day_ && (day != end_day_ || received() == end) &&
+        (day == end_day_ || day < tomorrow_day_) &&
         (empty_ == EmptyPeriods::one_per_record || start != end)) {
       on_close();
       roll_over();

@@ -1,0 +1,273 @@
+#include "common/record_scan.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/text.h"
+
+namespace orven {
+
+void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out) {
+  for (std::size_t k = 0; k < count + (areas_ ? AHEAD : 0); ++k) {
+    // The area of record k - AHEAD first: its pending slot is record k's.
+    if (areas_ && k >= AHEAD) {
+      const PendingArea& due = pending_[(k - AHEAD) % AHEAD];
+      const std::uint32_t id = cache_.area_id(due.key, due.length, due.hash);
+      ScannedRecord& r = out[k - AHEAD];
+      r.area = id & ~KeyCache::MASKED;
+      r.masked = r.masked || (id & KeyCache::MASKED) != 0;
+    }
+    if (k >= count) continue;
+    const std::uint8_t* rec = raw + k * STAT_REC_SIZE;
+    ScannedRecord& r = out[k];
+    r.size = load_u32(rec + stat_rec_offset::size);
+    r.day = days_.of(decode_rec_date(rec + stat_rec_offset::received));
+    r.masked = false;
+    if (uplinks_) {
+      const node_addr addr = decode_node_addr(rec + stat_rec_offset::uplink);
+      const std::uint32_t id = cache_.uplink_id(addr, hash_of(addr));
+      r.uplink = id & ~KeyCache::MASKED;
+      r.masked = (id & KeyCache::MASKED) != 0;
+    }
+    if (areas_) {
+      std::memcpy(tag_.areatag.data(), rec + stat_rec_offset::areatag, AREATAG_SIZE);
+      PendingArea& next = pending_[k % AHEAD];
+      const std::size_t length = upper_case_tag(tag_);
+      next.key = key_of(tag_, length, next.hash);
+      next.length = static_cast<std::uint8_t>(length);
+      cache_.prefetch_area(next.hash);
+    }
+  }
+}
+
+namespace {
+
+// A thread reads this many blocks in a row: a seek for every run, not for
+// every block, and a small file is read by one thread as it would be
+// without threads.
+constexpr std::uint64_t RUN_BLOCKS = 2;
+
+// A block's place in the ring of blocks being read, decoded or taken.
+struct Slot {
+  std::vector<std::uint8_t> bytes;
+  std::vector<ScannedRecord> records;
+  // Under mutex: the block the slot is for, and whether it is done.
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t block = 0;
+  bool ready = false;
+  // Set with ready.
+  std::size_t count = 0;
+  bool last = false;  // the read fell short: no block follows
+  Status status = Status::ok();
+  std::exception_ptr error;
+};
+
+class Scan {
+ public:
+  Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups, std::size_t slots)
+      : count_(count),
+        blocks_((count + BLOCK_RECORDS - 1) / BLOCK_RECORDS),
+        directory_(directory),
+        groups_(groups),
+        slots_(slots) {
+    for (std::size_t k = 0; k < slots_.size(); ++k) {
+      slots_[k].bytes.resize(BLOCK_RECORDS * STAT_REC_SIZE);
+      slots_[k].records.resize(BLOCK_RECORDS);
+      slots_[k].block = k;
+    }
+  }
+  ~Scan() { stop(); }
+
+  // Starts a thread for each file; false when none could be started.
+  bool start(std::vector<std::unique_ptr<ReadableFile>>& owned, ReadableFile& first) {
+    std::vector<ReadableFile*> files{&first};
+    for (auto& f : owned) files.push_back(f.get());
+    for (ReadableFile* f : files) {
+      try {
+        threads_.emplace_back(&Scan::work, this, f);
+      } catch (...) {
+        break;
+      }
+    }
+    return !threads_.empty();
+  }
+
+  Status take_all(const ScannedBlockTaker& take) {
+    Status result = Status::ok();
+    std::exception_ptr error;
+    for (std::uint64_t k = 0; k < blocks_; ++k) {
+      Slot& slot = slots_[k % slots_.size()];
+      {
+        std::unique_lock<std::mutex> lock(slot.mutex);
+        slot.changed.wait(lock, [&] { return slot.ready; });
+      }
+      if (slot.error) {
+        error = slot.error;
+        break;
+      }
+      if (!slot.status) {
+        result = slot.status;
+        break;
+      }
+      bool more = true;
+      if (slot.count != 0) {
+        try {
+          more = take({k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()});
+        } catch (...) {
+          error = std::current_exception();
+          break;
+        }
+      }
+      if (!more || slot.last) break;
+      {
+        std::lock_guard<std::mutex> lock(slot.mutex);
+        slot.ready = false;
+        slot.block = k + slots_.size();
+      }
+      slot.changed.notify_all();
+    }
+    stop();
+    if (error) std::rethrow_exception(error);
+    return result;
+  }
+
+  // Without threads: each block read and decoded here, then taken.
+  Status take_in_turn(ReadableFile& file, const ScannedBlockTaker& take) {
+    RecordScanner scanner(directory_, groups_);
+    Slot& slot = slots_[0];
+    std::uint64_t position = 0;
+    for (std::uint64_t k = 0; k < blocks_; ++k) {
+      fill(slot, k, file, position, scanner);
+      if (slot.error) std::rethrow_exception(slot.error);
+      if (!slot.status) return slot.status;
+      if (slot.count != 0 &&
+          !take({k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()})) {
+        break;
+      }
+      if (slot.last) break;
+    }
+    return Status::ok();
+  }
+
+ private:
+  void stop() {
+    stop_ = true;
+    for (Slot& slot : slots_) {
+      { std::lock_guard<std::mutex> lock(slot.mutex); }  // a waiter sees stop_ at its next check
+      slot.changed.notify_all();
+    }
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  void work(ReadableFile* file) {
+    std::uint64_t position = 0;
+    std::unique_ptr<RecordScanner> scanner;
+    try {
+      scanner = std::make_unique<RecordScanner>(directory_, groups_);
+    } catch (...) {
+      return;  // the others read its blocks
+    }
+    for (;;) {
+      const std::uint64_t run = next_.fetch_add(1);
+      if (run >= (blocks_ + RUN_BLOCKS - 1) / RUN_BLOCKS) return;
+      const std::uint64_t end = std::min(blocks_, (run + 1) * RUN_BLOCKS);
+      for (std::uint64_t k = run * RUN_BLOCKS; k < end; ++k) {
+        Slot& slot = slots_[k % slots_.size()];
+        {
+          std::unique_lock<std::mutex> lock(slot.mutex);
+          slot.changed.wait(lock, [&] { return stop_ || (slot.block == k && !slot.ready); });
+          if (stop_) return;
+        }
+        fill(slot, k, *file, position, *scanner);
+        {
+          std::lock_guard<std::mutex> lock(slot.mutex);
+          slot.ready = true;
+        }
+        slot.changed.notify_all();
+        if (!slot.status || slot.error || slot.last) return;
+      }
+    }
+  }
+
+  // Reads and decodes block k into slot; position is where file's reads go on.
+  void fill(Slot& slot, std::uint64_t k, ReadableFile& file, std::uint64_t& position,
+            RecordScanner& scanner) {
+    slot.count = 0;
+    slot.last = false;
+    slot.status = Status::ok();
+    slot.error = nullptr;
+    const std::uint64_t first = k * BLOCK_RECORDS;
+    const std::size_t records =
+        static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK_RECORDS, count_ - first));
+    const std::uint64_t offset = first * STAT_REC_SIZE;
+    if (position != offset) {
+      slot.status = file.seek(offset);
+      if (!slot.status) return;
+      position = offset;
+    }
+    Result<std::size_t> got = file.read(slot.bytes.data(), records * STAT_REC_SIZE);
+    if (!got) {
+      slot.status = got.status();
+      return;
+    }
+    position += *got;
+    slot.count = *got / STAT_REC_SIZE;
+    slot.last = slot.count < records;
+    try {
+      scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+  }
+
+  const std::uint64_t count_;
+  const std::uint64_t blocks_;
+  KeyDirectory& directory_;
+  const ScanGroups groups_;
+  std::vector<Slot> slots_;
+  std::vector<std::thread> threads_;
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<bool> stop_{false};
+};
+
+}  // namespace
+
+std::size_t scan_workers() {
+  // Past eight threads the copies from the system's cache are the bound,
+  // and each thread's blocks are memory.
+  return std::min<std::size_t>(usable_processors(), 8);
+}
+
+Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
+                    ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take) {
+  if (count == 0) return Status::ok();
+  std::vector<std::unique_ptr<ReadableFile>> more;
+  if (workers > 1 && count > BLOCK_RECORDS) {
+    for (std::size_t w = 1; w < workers; ++w) {
+      Result<std::unique_ptr<ReadableFile>> again = file.reopen();
+      if (!again) break;
+      more.push_back(std::move(*again));
+    }
+  }
+  const std::size_t threads = more.size() + 1;
+  if (threads == 1) {
+    Scan scan(count, directory, groups, 1);
+    return scan.take_in_turn(file, take);
+  }
+  // Room for every thread's run and one run more, so that none waits for
+  // the taker while it keeps up.
+  Scan scan(count, directory, groups, RUN_BLOCKS * (threads + 1));
+  if (!scan.start(more, file)) return scan.take_in_turn(file, take);
+  return scan.take_all(take);
+}
+
+}  // namespace orven

@@ -1,0 +1,93 @@
+// The records of the statistics file decoded on several threads, block by
+// block, and handed over in file order. What a record's decoding yields
+// depends on that record alone (its day number, size, group numbers and
+// the masks' verdict); what depends on the records before it (the periods,
+// first appearances, the order of the files in a listing) is the work of
+// the one thread that takes the blocks in order. So the result never
+// depends on the number of threads, and one thread runs the same code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+#include "common/day_calendar.h"
+#include "common/key_directory.h"
+#include "common/record_input.h"
+#include "platform/env.h"
+#include "platform/status.h"
+
+namespace orven {
+
+// What a record's decoding yields.
+struct ScannedRecord {
+  std::uint32_t size = 0;
+  std::uint32_t area = 0;    // number in the key directory, when areas are asked for
+  std::uint32_t uplink = 0;  // the same for uplinks
+  day_number day = 0;        // of the date received
+  bool masked = false;       // a mask leaves the record out
+};
+
+// The groups a scan numbers. The masks' verdict needs the groups they look
+// at: those are numbered whenever the directory has masks for them.
+struct ScanGroups {
+  bool areas = false;
+  bool uplinks = false;
+};
+
+// Decodes one record at a time; one per thread.
+class RecordScanner {
+ public:
+  RecordScanner(KeyDirectory& directory, ScanGroups groups)
+      : cache_(directory),
+        areas_(groups.areas || directory.area_masks()),
+        uplinks_(groups.uplinks || directory.uplink_masks()) {}
+
+  // The count records of STAT_REC_SIZE bytes each at raw, into out. Throws
+  // std::bad_alloc when a new group cannot be numbered.
+  void scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out);
+
+ private:
+  KeyCache cache_;
+  DayCache days_;
+  // The areas of the records looked up AHEAD records after their keys are
+  // made, so that the fetch of each one's slot overlaps the work on those
+  // in between.
+  static constexpr std::size_t AHEAD = 8;
+  struct PendingArea {
+    area_key key;
+    std::uint32_t hash = 0;
+    std::uint8_t length = 0;
+  };
+  PendingArea pending_[AHEAD];
+  stat_rec tag_;  // the tag being upper-cased; nothing else of it is used
+  bool areas_;
+  bool uplinks_;
+};
+
+// A block of records and what their decoding yields, valid while its
+// taker runs.
+struct ScannedBlock {
+  std::uint64_t first = 0;  // the index of its first record in the file
+  std::size_t count = 0;
+  const std::uint8_t* bytes = nullptr;  // count records of STAT_REC_SIZE bytes
+  const ScannedRecord* records = nullptr;
+};
+
+// Takes the next block in file order; false stops the scan after it.
+using ScannedBlockTaker = std::function<bool(const ScannedBlock&)>;
+
+// Scans the first count records of file, which is at its start, on up to
+// workers threads (more handles of the file come from its reopen(); where
+// there are none, or no threads, one thread reads), and hands the blocks
+// to take in file order on the calling thread. A short read (the file cut
+// meanwhile) ends the records there; a read error ends them with its
+// status, which is returned; a std::bad_alloc of the decoding is thrown
+// here when its block's turn comes.
+Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
+                    ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take);
+
+// Threads worth starting for a scan on this machine.
+std::size_t scan_workers();
+
+}  // namespace orven

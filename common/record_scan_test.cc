@@ -1,0 +1,151 @@
+#include "common/record_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "common/text.h"
+#include "tests/support/mem_env.h"
+#include "tests/support/records.h"
+#include "tests/support/temp_dir.h"
+
+namespace orven {
+namespace {
+
+using testing::StatFile;
+using testing::TempDir;
+
+// Records whose tags, spellings, uplinks and dates vary from one to the next.
+std::string varied_records(int n) {
+  StatFile file;
+  for (int k = 0; k < n; ++k) {
+    std::string tag = (k % 7 == 0 ? "area." : "AREA.") + std::to_string(k * 37 % 501);
+    if (k % 97 == 0) tag = std::string(40, 'x');  // fills the field: no NUL
+    file.add({.uplink = {2, static_cast<std::uint16_t>(5000 + k % 13), 1, 0},
+              .received = {static_cast<std::uint16_t>(1 + k / 500 % 28), 3, 1997},
+              .size = static_cast<std::uint32_t>(k),
+              .areatag = tag});
+  }
+  return file.bytes();
+}
+
+// What a scan tells of each record, by the groups' keys rather than their
+// numbers (the numbers come in no particular order).
+struct Seen {
+  std::uint64_t index;
+  std::uint32_t size;
+  day_number day;
+  std::string area;
+  std::string uplink;
+  bool masked;
+  friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+struct ScanResult {
+  Status status;
+  std::vector<Seen> records;
+  std::size_t blocks = 0;
+};
+
+ScanResult scan(ReadableFile& file, std::uint64_t count, std::size_t workers,
+                const MaskInfo& area_masks = {}, const MaskInfo& uplink_masks = {},
+                std::size_t stop_after_blocks = SIZE_MAX) {
+  KeyDirectory keys(area_masks, uplink_masks);
+  ScanResult result;
+  result.status =
+      scan_records(file, count, keys, {true, true}, workers, [&](const ScannedBlock& b) {
+        for (std::size_t k = 0; k < b.count; ++k) {
+          const ScannedRecord& r = b.records[k];
+          result.records.push_back(
+              {b.first + k, r.size, r.day, std::string(keys.area(r.area).tag_text()),
+               std::string(format_addr(keys.uplink(r.uplink).addr)), r.masked});
+        }
+        return ++result.blocks < stop_after_blocks;
+      });
+  return result;
+}
+
+std::unique_ptr<ReadableFile> open(const std::string& path) {
+  Result<std::unique_ptr<ReadableFile>> file = Env::system().open_read(path, Sharing::share_all);
+  EXPECT_TRUE(file) << path;
+  return std::move(*file);
+}
+
+// Whatever the number of threads, every record in file order, each with
+// its upper-cased tag, its uplink, its day and its size.
+TEST(RecordScan, EveryRecordInFileOrderWhateverTheThreads) {
+  TempDir dir;
+  const int n = 11 * static_cast<int>(BLOCK_RECORDS) + 123;
+  testing::write_file(dir.file("ORVEN.STA"), varied_records(n));
+  const ScanResult one = scan(*open(dir.file("ORVEN.STA")), n, 1);
+  ASSERT_TRUE(one.status);
+  ASSERT_EQ(one.records.size(), static_cast<std::size_t>(n));
+  for (int k : {0, 1, 7, 97, n - 1}) {
+    const Seen& seen = one.records[static_cast<std::size_t>(k)];
+    EXPECT_EQ(seen.index, static_cast<std::uint64_t>(k));
+    EXPECT_EQ(seen.size, static_cast<std::uint32_t>(k));
+    EXPECT_EQ(seen.day, to_day_number({static_cast<std::uint16_t>(1 + k / 500 % 28), 3, 1997}));
+    EXPECT_EQ(seen.area,
+              k % 97 == 0 ? std::string(40, 'X') : "AREA." + std::to_string(k * 37 % 501));
+    EXPECT_EQ(seen.uplink, "2:" + std::to_string(5000 + k % 13) + "/1");
+  }
+  for (std::size_t workers : {2, 3, 8}) {
+    const ScanResult many = scan(*open(dir.file("ORVEN.STA")), n, workers);
+    ASSERT_TRUE(many.status) << workers;
+    EXPECT_EQ(many.records, one.records) << workers;
+  }
+}
+
+// Each group's verdict comes from the masks, whichever thread met it first.
+TEST(RecordScan, MasksJudgeEachRecordByItsGroups) {
+  TempDir dir;
+  const int n = 5 * static_cast<int>(BLOCK_RECORDS);
+  testing::write_file(dir.file("ORVEN.STA"), varied_records(n));
+  MaskInfo areas;
+  MaskInfo uplinks;
+  add_mask(areas, "AREA.1*");
+  add_mask(uplinks, "2:500?/*");
+  const ScanResult result = scan(*open(dir.file("ORVEN.STA")), n, 4, areas, uplinks);
+  ASSERT_TRUE(result.status);
+  ASSERT_EQ(result.records.size(), static_cast<std::size_t>(n));
+  for (const Seen& seen : result.records) {
+    EXPECT_EQ(seen.masked, !matches_any(areas, seen.area) || !matches_any(uplinks, seen.uplink))
+        << seen.index;
+  }
+}
+
+TEST(RecordScan, StopsWhereTheTakerOrTheFileEnds) {
+  TempDir dir;
+  const int n = 6 * static_cast<int>(BLOCK_RECORDS);
+  // The file was cut inside a record after it was measured.
+  testing::write_file(dir.file("ORVEN.STA"),
+                      varied_records(n).substr(0, 4000 * STAT_REC_SIZE + 30));
+  for (std::size_t workers : {1, 4}) {
+    const ScanResult cut = scan(*open(dir.file("ORVEN.STA")), n, workers);
+    EXPECT_TRUE(cut.status) << workers;
+    EXPECT_EQ(cut.records.size(), 4000u) << workers;
+    const ScanResult stopped = scan(*open(dir.file("ORVEN.STA")), n, workers, {}, {}, 2);
+    EXPECT_TRUE(stopped.status) << workers;
+    EXPECT_EQ(stopped.blocks, 2u) << workers;
+    EXPECT_EQ(stopped.records.size(), 2 * BLOCK_RECORDS) << workers;
+  }
+}
+
+// A file that cannot be read a second time side by side is read on one
+// thread; its failed read ends the records with the failure.
+TEST(RecordScan, AFailedReadEndsTheRecordsBeforeIt) {
+  testing::MemEnv env;
+  env.files["ORVEN.STA"] = varied_records(3 * static_cast<int>(BLOCK_RECORDS));
+  env.fail_read = 2;
+  Result<std::unique_ptr<ReadableFile>> file = env.open_read("ORVEN.STA", Sharing::share_all);
+  ASSERT_TRUE(file);
+  const ScanResult result = scan(**file, 3 * BLOCK_RECORDS, 8);
+  EXPECT_EQ(result.status.number(), EIO);
+  EXPECT_EQ(result.records.size(), BLOCK_RECORDS);
+}
+
+}  // namespace
+}  // namespace orven
