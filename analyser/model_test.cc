@@ -405,12 +405,8 @@ Case large_listing_case(std::mt19937& random) {
   return c;
 }
 
-std::string analyser_output(const Case& c, rec_date today) {
-  const Profile profile = testing::test_profile();
-  RunState state(profile);
-  set_today(state, today);
-  testing::StringFile out;
-  state.out_stream.attach(out);
+// The case's settings and preset start, as the command line gives them.
+void apply_settings(const Case& c, RunState& state) {
   Settings& s = state.settings;
   s.report_mode = static_cast<ReportMode>(c.settings.report_mode);
   s.sort_key = static_cast<SortKey>(c.settings.sort_key);
@@ -421,6 +417,15 @@ std::string analyser_output(const Case& c, rec_date today) {
   for (const std::string& m : c.settings.area_masks) add_mask(state.area_masks, m);
   for (const std::string& m : c.settings.uplink_masks) add_mask(state.uplink_masks, m);
   state.period.start = c.period_start;
+}
+
+std::string analyser_output(const Case& c, rec_date today) {
+  const Profile profile = testing::test_profile();
+  RunState state(profile);
+  set_today(state, today);
+  testing::StringFile out;
+  state.out_stream.attach(out);
+  apply_settings(c, state);
   for (const ModelFile& f : c.files) {
     stat_rec rec = testing::make_record({.uplink = f.uplink,
                                          .received = f.received,
@@ -428,6 +433,36 @@ std::string analyser_output(const Case& c, rec_date today) {
                                          .file_name = f.name,
                                          .areatag = f.tag});
     process_record(state, rec);
+  }
+  print_report(state);
+  state.out_stream.close();
+  return out.text();
+}
+
+// The same run with the records coming as the file's blocks do: decoded
+// a block at a time (of a few odd sizes), then taken in order.
+std::string analyser_output_in_blocks(const Case& c, rec_date today, std::size_t block) {
+  const Profile profile = testing::test_profile();
+  RunState state(profile);
+  set_today(state, today);
+  testing::StringFile out;
+  state.out_stream.attach(out);
+  apply_settings(c, state);
+  for (const ModelFile& f : c.files) {
+    state.held.add(testing::make_record({.uplink = f.uplink,
+                                         .received = f.received,
+                                         .size = f.size,
+                                         .file_name = f.name,
+                                         .areatag = f.tag}));
+  }
+  state.records = &state.held;
+  const std::uint8_t* bytes = state.held.bytes(0, 0, nullptr);
+  RecordScanner scanner(state.keys, scan_groups(state.settings));
+  std::vector<ScannedRecord> scanned(block);
+  for (std::size_t first = 0; first < c.files.size(); first += block) {
+    const std::size_t n = std::min(block, c.files.size() - first);
+    scanner.scan(bytes + first * STAT_REC_SIZE, n, scanned.data());
+    take_block(state, {first, n, bytes + first * STAT_REC_SIZE, scanned.data()});
   }
   print_report(state);
   state.out_stream.close();
@@ -452,6 +487,19 @@ TEST(ReportModel, RandomRecordsAndSettingsGiveTheModelsReport) {
         << c.settings.sort_key << " reverse " << c.settings.sort_reverse << " total "
         << c.settings.total_days << " brief " << c.settings.brief << " idle "
         << c.settings.idle_days << " records " << c.files.size();
+  }
+}
+
+TEST(ReportModel, RecordsTakenInBlocksGiveTheModelsReport) {
+  std::mt19937 random(19970818);
+  const rec_date today{17, 8, 1997};
+  for (int round = 0; round < 1000; ++round) {
+    const Case c = random_case(random);
+    const std::size_t block = std::size_t{1} + static_cast<std::size_t>(round % 3) * 16 + 3;
+    ASSERT_EQ(analyser_output_in_blocks(c, today, block), model_output(c, today))
+        << "round " << round << ": block " << block << " mode " << c.settings.report_mode
+        << " total " << c.settings.total_days << " idle " << c.settings.idle_days << " records "
+        << c.files.size();
   }
 }
 

@@ -392,5 +392,65 @@ TEST(OptionFile, OneMebibyteIsTheLimit) {
   }
 }
 
+// Records of many areas and uplinks over some weeks (up to 24 March 1997
+// for 60,000), more blocks than the threads that read them.
+std::string many_records(int n) {
+  StatFile file;
+  for (int k = 0; k < n; ++k) {
+    file.add({.uplink = {2, static_cast<std::uint16_t>(5000 + k % 17), 1, 0},
+              .received = {static_cast<std::uint16_t>(1 + k / 2500), 3, 1997},
+              .size = static_cast<std::uint32_t>(k * 7919 % 100000),
+              .file_name = "F" + std::to_string(k) + ".ZIP",
+              .areatag = (k % 5 == 0 ? "area." : "AREA.") + std::to_string(k * 37 % 701)});
+  }
+  return file.bytes();
+}
+
+// The threads that decode the file change nothing in any report: one core
+// gives what all of them give.
+TEST(Report, OneCoreGivesWhatAllCoresGive) {
+  if (under_runner()) GTEST_SKIP() << "taskset";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), many_records(60000));
+  const std::vector<std::vector<std::string>> switch_sets = {
+      {"/U"},
+      {"/A", "/L"},
+      {"/L", "/SC"},
+      {"/T7", "/A", "/L"},
+      {"/T1", "/B", "/MAREA.1*"},
+      {"/D30", "/N2:500?/*"},
+      {"/A", "/T30", "/SAR"},
+  };
+  for (const std::vector<std::string>& args : switch_sets) {
+    RunOptions one_core;
+    one_core.prefix = {"taskset", "-c", "0"};
+    const RunResult one = run_analyser(dir.path(), args, one_core);
+    const RunResult all = run_analyser(dir.path(), args);
+    EXPECT_EQ(all.status, 0) << args[0];
+    EXPECT_EQ(one.status, all.status) << args[0];
+    EXPECT_EQ(one.out, all.out) << args[0];
+    EXPECT_EQ(one.err, all.err) << args[0];
+  }
+}
+
+// A listing reads its files again when it prints them: a file cut after
+// they were counted ends the run with the read error, never with a crash.
+TEST(Report, FileCutBeforeTheListingIsPrintedEndsWith99) {
+  if (under_runner()) GTEST_SKIP() << "a shell between runner and program";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), many_records(60000));
+  // The listing is written into a pipe that is read only once its first
+  // bytes came, that is, once every record was taken: then the file is cut.
+  RunOptions cut;
+  cut.prefix = {"sh", "-c",
+                "mkfifo out && { \"$@\" > out 2> err & } && exec 3< out && "
+                "head -c 4096 <&3 > /dev/null && truncate -s 8200 ORVEN.STA && "
+                "cat <&3 > /dev/null; wait $!; status=$?; cat err >&2; exit $status",
+                "sh"};
+  const RunResult r = run_analyser(dir.path(), {"/A", "/L"}, cut);
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.err, banner_line() + "Input/output error\n");
+}
+
 }  // namespace
 }  // namespace orven::testing
