@@ -117,12 +117,14 @@ void say_thrown(Env& env, const std::exception& e) {
 // after a read error; an exception goes through.
 Status process_records(RunState& state, ReadableFile& file, std::uint64_t count) {
   Status reread = Status::ok();
-  const Status read = scan_records(file, count, state.keys, scan_groups(state.settings),
-                                   scan_workers(), [&](const ScannedBlock& block) {
-                                     take_block(state, block);
-                                     if (state.records != nullptr) reread = state.records->status();
-                                     return reread && !state.out_stream.failed();
-                                   });
+  const Status read = scan_records(
+      file, count, state.keys, scan_groups(state.settings), scan_workers(),
+      [&](const ScannedBlock& block) {
+        take_block(state, block);
+        if (state.records != nullptr) reread = state.records->status();
+        return reread && !state.out_stream.failed();
+      },
+      scan_text(state.settings));
   return read ? reread : read;
 }
 

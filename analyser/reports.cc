@@ -237,11 +237,24 @@ char* write_name_of(char* p, const std::uint8_t* raw) {
   return write_field_left<FILE_NAME_SIZE>(p, name, field_length(name, FILE_NAME_SIZE));
 }
 
+// The files of a listing lie all over the file: each is asked for this
+// many lines ahead, so that fetching it overlaps the lines in between.
+constexpr std::size_t FETCH_AHEAD = 16;
+
+void fetch_ahead(FileView& records, record_index index) {
+  records.prefetch(index * STAT_REC_SIZE, STAT_REC_SIZE);
+}
+
 void print_area_lines(ReportStream& out, FileView& records, const ListingRun<record_index>& run) {
   DateColumn date;
   UplinkColumn uplink;
   std::uint8_t scratch[STAT_REC_SIZE];
-  for (std::size_t k = run.first; k < run.first + run.count; ++k) {
+  const std::size_t end = run.first + run.count;
+  for (std::size_t k = run.first; k < std::min(end, run.first + FETCH_AHEAD); ++k) {
+    fetch_ahead(records, run.chunk->at(k));
+  }
+  for (std::size_t k = run.first; k < end; ++k) {
+    if (k + FETCH_AHEAD < end) fetch_ahead(records, run.chunk->at(k + FETCH_AHEAD));
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
     const std::uint8_t* raw = record_at(records, run.chunk->at(k), scratch);
     if (raw == nullptr) return;
@@ -284,7 +297,12 @@ void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory
                         const ListingRun<file_rec_area>& run) {
   DateColumn date;
   std::uint8_t scratch[STAT_REC_SIZE];
-  for (std::size_t k = run.first; k < run.first + run.count; ++k) {
+  const std::size_t end = run.first + run.count;
+  for (std::size_t k = run.first; k < std::min(end, run.first + FETCH_AHEAD); ++k) {
+    fetch_ahead(records, run.chunk->at(k).index);
+  }
+  for (std::size_t k = run.first; k < end; ++k) {
+    if (k + FETCH_AHEAD < end) fetch_ahead(records, run.chunk->at(k + FETCH_AHEAD).index);
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
     const file_rec_area& f = run.chunk->at(k);
     const std::uint8_t* raw = record_at(records, f.index, scratch);

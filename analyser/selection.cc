@@ -110,10 +110,17 @@ void take_block(RunState& state, const ScannedBlock& block) {
   // record.
   switch (state.settings.report_mode) {
     case ReportMode::unsorted:
-      take_records(state, block, from,
-                   [&](const ScannedRecord&, const std::uint8_t* raw, record_index) {
-                     print_unsorted_record(state, raw);
-                   });
+      if (block.text != nullptr) {
+        take_records(state, block, from,
+                     [&](const ScannedRecord&, const std::uint8_t*, record_index index) {
+                       state.out_stream.put(block.text_of(index - block.first));
+                     });
+      } else {
+        take_records(state, block, from,
+                     [&](const ScannedRecord&, const std::uint8_t* raw, record_index) {
+                       print_unsorted_record(state, raw);
+                     });
+      }
       break;
     case ReportMode::by_area:
       take_records(state, block, from,
@@ -156,10 +163,9 @@ void print_unsorted_header(RunState& state) {
   out.rule(73);
 }
 
-// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n"
-void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_length) {
-  char* p = state.out_stream.begin_line();
-  p = state.unsorted_date.write(p, rec.received);
+// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" at p; returns its end.
+char* write_unsorted_line(char* p, DateColumn& date, const stat_rec& rec, std::size_t tag_length) {
+  p = date.write(p, rec.received);
   p = write_blanks(p, 2);
   p = write_addr_left(p, rec.uplink, 16);
   p = write_blanks(p, 2);
@@ -171,7 +177,37 @@ void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_l
   p = write_field_text<AREATAG_SIZE>(p, rec.areatag.data(),
                                      trim_right({rec.areatag.data(), tag_length}).size());
   *p++ = '\n';
+  return p;
+}
+
+void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_length) {
+  char* p = state.out_stream.begin_line();
+  p = write_unsorted_line(p, state.unsorted_date, rec, tag_length);
   state.out_stream.end_line(p);
+}
+
+namespace {
+
+class UnsortedLine final : public RecordText {
+ public:
+  char* write(const std::uint8_t* raw, char* out) override {
+    decode_stat_rec(raw, rec_);
+    return write_unsorted_line(out, date_, rec_, upper_case_tag(rec_));
+  }
+
+ private:
+  DateColumn date_;
+  stat_rec rec_;
+};
+
+}  // namespace
+
+const TextMaker* scan_text(const Settings& settings) {
+  // The longest line is some 130 characters, with what the writers store
+  // past its end.
+  static const TextMaker unsorted{192, [] { return std::make_unique<UnsortedLine>(); }};
+  return settings.report_mode == ReportMode::unsorted && settings.total_days == 0 ? &unsorted
+                                                                                  : nullptr;
 }
 
 }  // namespace orven

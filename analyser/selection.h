@@ -28,6 +28,10 @@ void take_block(RunState& state, const ScannedBlock& block);
 // for the listings.
 void process_record(RunState& state, stat_rec& rec);
 
+// What the scan's threads write for each record: the unsorted listing's
+// lines; nothing for the other reports.
+const TextMaker* scan_text(const Settings& settings);
+
 // The line of the unsorted listing for the record at raw.
 void print_unsorted_record(RunState& state, const std::uint8_t* raw);
 // The column header and rule of the unsorted listing.

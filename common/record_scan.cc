@@ -58,6 +58,8 @@ constexpr std::uint64_t RUN_BLOCKS = 2;
 struct Slot {
   std::vector<std::uint8_t> bytes;
   std::vector<ScannedRecord> records;
+  std::vector<char> text;  // with a TextMaker
+  std::vector<std::uint32_t> text_ends;
   // Under mutex: the block the slot is for, and whether it is done.
   std::mutex mutex;
   std::condition_variable changed;
@@ -72,15 +74,21 @@ struct Slot {
 
 class Scan {
  public:
-  Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups, std::size_t slots)
+  Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups, std::size_t slots,
+       const TextMaker* text)
       : count_(count),
         blocks_((count + BLOCK_RECORDS - 1) / BLOCK_RECORDS),
         directory_(directory),
         groups_(groups),
+        text_(text),
         slots_(slots) {
     for (std::size_t k = 0; k < slots_.size(); ++k) {
       slots_[k].bytes.resize(BLOCK_RECORDS * STAT_REC_SIZE);
       slots_[k].records.resize(BLOCK_RECORDS);
+      if (text_ != nullptr) {
+        slots_[k].text.resize(BLOCK_RECORDS * text_->max_bytes);
+        slots_[k].text_ends.resize(BLOCK_RECORDS);
+      }
       slots_[k].block = k;
     }
   }
@@ -120,7 +128,7 @@ class Scan {
       bool more = true;
       if (slot.count != 0) {
         try {
-          more = take({k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()});
+          more = take(block_of(slot, k));
         } catch (...) {
           error = std::current_exception();
           break;
@@ -142,16 +150,14 @@ class Scan {
   // Without threads: each block read and decoded here, then taken.
   Status take_in_turn(ReadableFile& file, const ScannedBlockTaker& take) {
     RecordScanner scanner(directory_, groups_);
+    std::unique_ptr<RecordText> text = text_ != nullptr ? text_->make() : nullptr;
     Slot& slot = slots_[0];
     std::uint64_t position = 0;
     for (std::uint64_t k = 0; k < blocks_; ++k) {
-      fill(slot, k, file, position, scanner);
+      fill(slot, k, file, position, scanner, text.get());
       if (slot.error) std::rethrow_exception(slot.error);
       if (!slot.status) return slot.status;
-      if (slot.count != 0 &&
-          !take({k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()})) {
-        break;
-      }
+      if (slot.count != 0 && !take(block_of(slot, k))) break;
       if (slot.last) break;
     }
     return Status::ok();
@@ -171,8 +177,10 @@ class Scan {
   void work(ReadableFile* file) {
     std::uint64_t position = 0;
     std::unique_ptr<RecordScanner> scanner;
+    std::unique_ptr<RecordText> text;
     try {
       scanner = std::make_unique<RecordScanner>(directory_, groups_);
+      if (text_ != nullptr) text = text_->make();
     } catch (...) {
       return;  // the others read its blocks
     }
@@ -187,20 +195,32 @@ class Scan {
           slot.changed.wait(lock, [&] { return stop_ || (slot.block == k && !slot.ready); });
           if (stop_) return;
         }
-        fill(slot, k, *file, position, *scanner);
+        fill(slot, k, *file, position, *scanner, text.get());
+        // Once ready, the slot is the taker's, and then another thread's.
+        const bool ends = !slot.status || slot.error || slot.last;
         {
           std::lock_guard<std::mutex> lock(slot.mutex);
           slot.ready = true;
         }
         slot.changed.notify_all();
-        if (!slot.status || slot.error || slot.last) return;
+        if (ends) return;
       }
     }
   }
 
-  // Reads and decodes block k into slot; position is where file's reads go on.
+  ScannedBlock block_of(const Slot& slot, std::uint64_t k) const {
+    ScannedBlock block{k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()};
+    if (text_ != nullptr) {
+      block.text = slot.text.data();
+      block.text_ends = slot.text_ends.data();
+    }
+    return block;
+  }
+
+  // Reads and decodes block k into slot, and writes its text with text;
+  // position is where file's reads go on.
   void fill(Slot& slot, std::uint64_t k, ReadableFile& file, std::uint64_t& position,
-            RecordScanner& scanner) {
+            RecordScanner& scanner, RecordText* text) {
     slot.count = 0;
     slot.last = false;
     slot.status = Status::ok();
@@ -224,6 +244,14 @@ class Scan {
     slot.last = slot.count < records;
     try {
       scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
+      if (text != nullptr) {
+        char* const begin = slot.text.data();
+        char* end = begin;
+        for (std::size_t r = 0; r < slot.count; ++r) {
+          end = text->write(slot.bytes.data() + r * STAT_REC_SIZE, end);
+          slot.text_ends[r] = static_cast<std::uint32_t>(end - begin);
+        }
+      }
     } catch (...) {
       slot.error = std::current_exception();
     }
@@ -233,6 +261,7 @@ class Scan {
   const std::uint64_t blocks_;
   KeyDirectory& directory_;
   const ScanGroups groups_;
+  const TextMaker* text_;
   std::vector<Slot> slots_;
   std::vector<std::thread> threads_;
   std::atomic<std::uint64_t> next_{0};
@@ -248,7 +277,8 @@ std::size_t scan_workers() {
 }
 
 Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
-                    ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take) {
+                    ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take,
+                    const TextMaker* text) {
   if (count == 0) return Status::ok();
   std::vector<std::unique_ptr<ReadableFile>> more;
   if (workers > 1 && count > BLOCK_RECORDS) {
@@ -260,12 +290,12 @@ Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& direc
   }
   const std::size_t threads = more.size() + 1;
   if (threads == 1) {
-    Scan scan(count, directory, groups, 1);
+    Scan scan(count, directory, groups, 1, text);
     return scan.take_in_turn(file, take);
   }
   // Room for every thread's run and one run more, so that none waits for
   // the taker while it keeps up.
-  Scan scan(count, directory, groups, RUN_BLOCKS * (threads + 1));
+  Scan scan(count, directory, groups, RUN_BLOCKS * (threads + 1), text);
   if (!scan.start(more, file)) return scan.take_in_turn(file, take);
   return scan.take_all(take);
 }

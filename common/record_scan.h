@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
 
 #include "common/day_calendar.h"
 #include "common/key_directory.h"
@@ -65,6 +67,23 @@ class RecordScanner {
   bool uplinks_;
 };
 
+// Text that the threads write for each record beside its decoding, where
+// a report shows every record as it comes (the unsorted listing): the
+// taker then only copies the text of the records it keeps.
+class RecordText {
+ public:
+  virtual ~RecordText() = default;
+  // Writes the text of the record at raw at out, at most max_bytes of the
+  // TextMaker that made this writer, and returns its end.
+  virtual char* write(const std::uint8_t* raw, char* out) = 0;
+};
+
+struct TextMaker {
+  std::size_t max_bytes = 0;  // a record's text at most, with room to spare
+  // A writer for each thread.
+  std::function<std::unique_ptr<RecordText>()> make;
+};
+
 // A block of records and what their decoding yields, valid while its
 // taker runs.
 struct ScannedBlock {
@@ -72,6 +91,15 @@ struct ScannedBlock {
   std::size_t count = 0;
   const std::uint8_t* bytes = nullptr;  // count records of STAT_REC_SIZE bytes
   const ScannedRecord* records = nullptr;
+  // With a TextMaker: record k's text is text[k == 0 ? 0 : text_ends[k - 1],
+  // text_ends[k]).
+  const char* text = nullptr;
+  const std::uint32_t* text_ends = nullptr;
+
+  std::string_view text_of(std::size_t k) const {
+    const std::uint32_t begin = k == 0 ? 0 : text_ends[k - 1];
+    return {text + begin, text_ends[k] - begin};
+  }
 };
 
 // Takes the next block in file order; false stops the scan after it.
@@ -84,8 +112,10 @@ using ScannedBlockTaker = std::function<bool(const ScannedBlock&)>;
 // meanwhile) ends the records there; a read error ends them with its
 // status, which is returned; a std::bad_alloc of the decoding is thrown
 // here when its block's turn comes.
+// With text, the threads also write each record's text.
 Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
-                    ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take);
+                    ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take,
+                    const TextMaker* text = nullptr);
 
 // Threads worth starting for a scan on this machine.
 std::size_t scan_workers();

@@ -1,7 +1,7 @@
 // Env for POSIX systems.
 #include <fcntl.h>
-#include <sched.h>
 #include <limits.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -93,6 +93,13 @@ class PosixFileView final : public FileView {
       done += static_cast<std::size_t>(got);
     }
     return scratch;
+  }
+
+  void prefetch(std::uint64_t offset, std::size_t n) override {
+    if (!mapping_.mapped()) return;
+    const unsigned char* p = mapping_.data() + offset;
+    for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(p + at);
+    __builtin_prefetch(p + n - 1);
   }
 
   Status status() override {

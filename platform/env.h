@@ -78,8 +78,10 @@ class FileView {
   // The n bytes at offset, which lie inside the length the view was made
   // for: in place where the file is mapped, else read into scratch (n
   // bytes). Null when they cannot be had (status() says why).
-  virtual const std::uint8_t* bytes(std::uint64_t offset, std::size_t n,
-                                    std::uint8_t* scratch) = 0;
+  virtual const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) = 0;
+  // A hint that the n bytes at offset are asked for soon: a mapped view has
+  // the processor fetch them meanwhile.
+  virtual void prefetch(std::uint64_t, std::size_t) {}
   // Ok while every byte handed out was the file's. A mapped file that was
   // cut meanwhile hands out zeros where it ended: the caller asks here
   // after using them, and the failure (EIO) stays.
@@ -100,9 +102,7 @@ class ReadableFile {
   virtual Result<std::unique_ptr<ReadableFile>> reopen() { return Status::error(ENOTSUP); }
   // Access to the first length bytes at any position, for as long as the
   // view lives (closing the file does not end it).
-  virtual Result<std::unique_ptr<FileView>> view(std::uint64_t) {
-    return Status::error(ENOTSUP);
-  }
+  virtual Result<std::unique_ptr<FileView>> view(std::uint64_t) { return Status::error(ENOTSUP); }
   // The length of the file now.
   virtual Result<std::uint64_t> length() = 0;
   virtual Result<FileIdentity> identity() = 0;

@@ -43,7 +43,10 @@ void install_handler() {
 
 GuardedMapping::GuardedMapping(int fd, std::size_t length) {
   std::call_once(handler_installed, install_handler);
-  void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+  // Every page mapped at once: the mapping is read all over, and a page
+  // that is not mapped yet can be neither prefetched nor read without a
+  // fault of its own.
+  void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
   if (p == MAP_FAILED) return;
   data_ = static_cast<unsigned char*>(p);
   length_ = length;
