@@ -36,12 +36,11 @@ ChartData fold_groups(const Traffic& traffic, std::size_t keep) {
   chart.files.assign(chart.periods.size() * width, 0);
   chart.bytes.assign(chart.periods.size() * width, 0);
   for (std::size_t p = 0; p < chart.periods.size(); ++p) {
-    for (std::size_t c = traffic.first_cell[p]; c < traffic.first_cell[p + 1]; ++c) {
-      const TrafficCell& cell = traffic.cells[c];
+    traffic.cells.for_each(p, [&](const TrafficCell& cell) {
       const std::size_t at = p * width + series_of[cell.group];
       chart.files[at] += cell.files;
       chart.bytes[at] += cell.bytes;
-    }
+    });
   }
   return chart;
 }

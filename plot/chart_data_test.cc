@@ -11,12 +11,12 @@ Traffic four_groups() {
   Traffic t;
   t.periods = {{{1, 8, 1997}, {8, 8, 1997}}, {{8, 8, 1997}, {15, 8, 1997}}};
   t.group_names = {"A", "B", "C", "D"};
-  t.cells = {{0, 1, 100},
-             {1, 2, 200},
-             {3, 1, 50},  // period 0
-             {1, 1, 100},
-             {2, 3, 100}};  // period 1
-  t.first_cell = {0, 3, 5};
+  for (const TrafficCell& cell : {TrafficCell{0, 1, 100}, {1, 2, 200}, {3, 1, 50}}) {
+    t.cells.put(cell);
+  }
+  t.cells.end_period();
+  for (const TrafficCell& cell : {TrafficCell{1, 1, 100}, {2, 3, 100}}) t.cells.put(cell);
+  t.cells.end_period();
   t.group_files = {1, 3, 3, 1};
   t.group_bytes = {100, 300, 100, 50};
   return t;
@@ -51,7 +51,7 @@ TEST(FoldGroups, NoOtherWhenEveryGroupIsKept) {
 TEST(FoldGroups, PeriodsWithoutGroups) {
   Traffic t;
   t.periods = {{{1, 8, 1997}, {8, 8, 1997}}};
-  t.first_cell = {0, 0};
+  t.cells.end_period();
   const ChartData c = fold_groups(t, 8);
   EXPECT_EQ(c.periods.size(), 1u);
   EXPECT_TRUE(c.series.empty());

@@ -1,11 +1,11 @@
 // The groups of a run, numbered in the order of their first selected
-// record: area tags (upper-cased, compared byte for byte up to the NUL) or
-// uplink addresses (all four numbers).
+// record: area tags (upper-cased) or uplink addresses, as the key
+// directory numbers them. The directory's numbers follow whichever thread
+// met a key first, so the chart numbers the groups again: its order, and
+// with it the order of the series, must not depend on the threads.
 //
-// Every record looks its group up. Areas are found in the analyser's own
-// area table, so that the chart groups exactly as the analyser does and as
-// fast; uplinks in a flat open-addressing table of their packed addresses.
-// A known group costs no allocation.
+// Every selected record looks its group up: one look into a vector. A
+// known group costs no allocation.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "common/group_tables.h"
-#include "common/stat_rec.h"
+#include "common/key_directory.h"
+#include "plot/options.h"
 
 namespace orven {
 
@@ -32,47 +32,43 @@ class GroupIndex {
     Counts& counts;  // valid until the next lookup
   };
 
-  // The group of rec's (upper-cased) tag of tag_length bytes; a new one at
-  // its first appearance. Throws std::bad_alloc when memory runs out (the
-  // run ends then: the index is not used again).
-  Found area(const stat_rec& rec, std::size_t tag_length) {
-    reserve_one();
-    const group_id id = areas_.add(rec, Keep::nothing, tag_length);
-    if (id == names_.size()) [[unlikely]] {
-      add_area_name(rec, tag_length);
+  // Groups by the kind of key that group_by names, as keys numbers them.
+  GroupIndex(const KeyDirectory& keys, GroupBy group_by) : keys_(keys), group_by_(group_by) {}
+
+  // The group of the key numbered key in the directory; a new one at its
+  // first appearance. Throws std::bad_alloc when memory runs out (the run
+  // ends then: the index is not used again).
+  Found find(std::uint32_t key) {
+    if (key < entries_.size()) [[likely]] {
+      Entry& entry = entries_[key];
+      if (entry.id != NONE) return {entry.id, entry.counts};
     }
-    return {id, counts_[id]};
+    return add(key);
   }
-  Found uplink(node_addr addr);
   // The counts of the group numbered id.
-  Counts& counts(group_id id) { return counts_[id]; }
+  Counts& counts(group_id id) { return entries_[keys_of_[id]].counts; }
 
   std::size_t size() const { return names_.size(); }
-  // The text of each group by id: the tag as stored, or the address as
-  // format_addr writes it.
-  const std::vector<std::string>& names() const { return names_; }
+  // The text of each group by id, handed over: the upper-cased tag, or the
+  // address as format_addr writes it.
   std::vector<std::string> take_names() { return std::move(names_); }
 
  private:
-  struct Slot {
-    std::uint64_t key = 0;     // the address, packed
-    group_id id_plus_one = 0;  // 0: empty
-  };
-  // Room for one more group, so that making it cannot fail half-way. Every
-  // area lookup asks: the check stays inline, the growth out of the way.
-  void reserve_one() {
-    if (names_.size() == names_.capacity() || counts_.size() == counts_.capacity()) {
-      make_room();
-    }
-  }
-  [[gnu::noinline]] void make_room();
-  [[gnu::noinline]] void add_area_name(const stat_rec& rec, std::size_t tag_length);
-  void grow();
+  static constexpr group_id NONE = UINT32_MAX;
 
-  AreaTable areas_;          // area groups: entry k is group k
-  std::vector<Slot> slots_;  // uplink groups: a power of two, at most half full
-  std::vector<std::string> names_;
-  std::vector<Counts> counts_;  // by id
+  [[gnu::noinline]] Found add(std::uint32_t key);
+
+  // A key's group and counts side by side: a record's lookup reads one place.
+  struct Entry {
+    Counts counts;
+    group_id id = NONE;  // NONE: not met here
+  };
+
+  const KeyDirectory& keys_;
+  const GroupBy group_by_;
+  std::vector<Entry> entries_;          // by the directory's number
+  std::vector<std::uint32_t> keys_of_;  // by id: the directory's number
+  std::vector<std::string> names_;      // by id
 };
 
 }  // namespace orven

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/exception_name.h"
-#include "common/record_input.h"
+#include "common/record_scan.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"
 #include "plot/atomic_file.h"
@@ -133,11 +133,16 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     return PLOT_FAILED;
   }
 
+  // Decoded on several threads, taken here in file order.
   TrafficAccumulator accumulator(settings, today);
-  const Status read = for_each_record(stat_file, *length / STAT_REC_SIZE, [&](stat_rec& rec) {
-    accumulator.add(rec);
-    return true;
-  });
+  const Status read =
+      scan_records(stat_file, *length / STAT_REC_SIZE, accumulator.keys(),
+                   accumulator.scan_groups(), scan_workers(), [&](const ScannedBlock& block) {
+                     for (std::size_t k = 0; k < block.count; ++k) {
+                       accumulator.add(block.records[k], block.bytes + k * STAT_REC_SIZE);
+                     }
+                     return true;
+                   });
   if (!read) {
     say(env, read.text());
     return PLOT_FAILED;

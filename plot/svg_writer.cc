@@ -51,7 +51,7 @@ constexpr std::uint64_t VALUE_STEPS = 4;
 constexpr std::size_t PIECE_MAX = 400;
 static_assert(PIECE_MAX <= ReportStream::LINE_ROOM);
 
-void end_piece(ReportStream& out, const char* start, char* end) {
+void end_piece(ReportStream& out, [[maybe_unused]] const char* start, char* end) {
   assert(static_cast<std::size_t>(end - start) <= PIECE_MAX);
   out.end_line(end);
 }

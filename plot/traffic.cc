@@ -3,32 +3,15 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/field_words.h"
-#include "common/text.h"
-
 namespace orven {
 
 TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today)
-    : settings_(std::move(settings)), period_(EmptyPeriods::merged, settings_.period_days, today) {
+    : settings_(std::move(settings)),
+      by_area_(settings_.group_by == GroupBy::area),
+      keys_(settings_.area_masks, settings_.uplink_masks),
+      period_(EmptyPeriods::merged, settings_.period_days, today),
+      groups_(keys_, settings_.group_by) {
   period_.start = settings_.period_start;
-}
-
-void TrafficAccumulator::add(stat_rec& rec) {
-  const day_number day = period_.take(rec.received, [this] { close_period(); });
-
-  if (settings_.uplink_masks.mask_count != 0 &&
-      !matches_any(settings_.uplink_masks, format_addr(rec.uplink))) {
-    return;
-  }
-  // The tag upper-cased and measured a word at a time, as the analyser does
-  // it for every record.
-  const std::string_view tag(rec.areatag.data(), upper_case_tag(rec));
-  if (settings_.area_masks.mask_count != 0 && !matches_any(settings_.area_masks, tag)) return;
-  if (!period_.not_before_start(day)) return;
-
-  count(settings_.group_by == GroupBy::area ? groups_.area(rec, tag.size())
-                                            : groups_.uplink(rec.uplink),
-        rec.size);
 }
 
 void TrafficAccumulator::close_period() {
@@ -50,13 +33,13 @@ void TrafficAccumulator::close_period() {
   }
   for (const group_id group : touched_) {
     GroupIndex::Counts& c = groups_.counts(group);
-    traffic_.cells.push_back({group, c.files, c.bytes});
+    traffic_.cells.put({group, c.files, c.bytes});
     traffic_.group_files[group] += c.files;
     traffic_.group_bytes[group] += c.bytes;
     c = {};
   }
   touched_.clear();
-  traffic_.first_cell.push_back(traffic_.cells.size());
+  traffic_.cells.end_period();
 }
 
 Traffic TrafficAccumulator::finish() {

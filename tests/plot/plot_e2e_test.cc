@@ -98,6 +98,42 @@ TEST(PlotRun, EmptyFileGivesAChartWithoutTraffic) {
   EXPECT_EQ(read_file(dir.file("table.csv")), "period_start,period_end,group,files,bytes\r\n");
 }
 
+// A file of many blocks, which several threads read: every record counts
+// in its period and its group, and the groups (equal in bytes, so the
+// chart keeps their order) come in the order of their first records,
+// which lie in different blocks.
+TEST(PlotRun, AFileOfManyBlocks) {
+  constexpr int RECORDS = 16000, GROUPS = 8, RUN = 1000;
+  const struct {
+    int first, last;  // days of August 1997, as the table shows the periods of /T7
+  } periods[] = {{1, 7}, {8, 14}, {15, 17}};
+  std::uint64_t files[3][GROUPS] = {};
+  StatFile file;
+  for (int k = 0; k < RECORDS; ++k) {
+    const int group = (k / RUN) % GROUPS;
+    const auto day = static_cast<std::uint16_t>(1 + k * 16 / RECORDS);
+    const std::string tag = std::string(k % 2 ? "g" : "G") + std::to_string(group);
+    file.add({.received = {day, 8, 1997}, .size = 1000, .areatag = tag});
+    ++files[day < 8 ? 0 : day < 15 ? 1 : 2][group];
+  }
+  const auto date = [](int day) {
+    return "1997-08-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
+  };
+  std::string expected = "period_start,period_end,group,files,bytes\r\n";
+  for (int p = 0; p < 3; ++p) {
+    for (int g = 0; g < GROUPS; ++g) {
+      expected += date(periods[p].first) + "," + date(periods[p].last) + ",G" + std::to_string(g) +
+                  "," + std::to_string(files[p][g]) + "," + std::to_string(1000 * files[p][g]) +
+                  "\r\n";
+    }
+  }
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), file.bytes());
+  const RunResult r = run_plot(dir.path(), {"/T7", "/K9", "/Ctable.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir.file("table.csv")), expected);
+}
+
 TEST(PlotSearch, TheAnalysersOrderAndMessages) {
   TempDir dir;
   fs::create_directories(dir.file("data"));
