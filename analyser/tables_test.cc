@@ -174,7 +174,7 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
     const std::vector<record_index> files = files_of(table.files_of(e).files);
     ASSERT_EQ(files.size(), static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-      ASSERT_EQ(files[static_cast<std::size_t>(k)], static_cast<record_index>(2 * k + e));
+      ASSERT_EQ(files[static_cast<std::size_t>(k)], 2 * static_cast<record_index>(k) + e);
     }
   }
 }

@@ -92,7 +92,7 @@ TEST(RecordScan, EveryRecordInFileOrderWhateverTheThreads) {
               k % 97 == 0 ? std::string(40, 'X') : "AREA." + std::to_string(k * 37 % 501));
     EXPECT_EQ(seen.uplink, "2:" + std::to_string(5000 + k % 13) + "/1");
   }
-  for (std::size_t workers : {2, 3, 8}) {
+  for (const std::size_t workers : {std::size_t{2}, std::size_t{3}, std::size_t{8}}) {
     const ScanResult many = scan(*open(dir.file("ORVEN.STA")), n, workers);
     ASSERT_TRUE(many.status) << workers;
     EXPECT_EQ(many.records, one.records) << workers;
@@ -123,7 +123,7 @@ TEST(RecordScan, StopsWhereTheTakerOrTheFileEnds) {
   // The file was cut inside a record after it was measured.
   testing::write_file(dir.file("ORVEN.STA"),
                       varied_records(n).substr(0, 4000 * STAT_REC_SIZE + 30));
-  for (std::size_t workers : {1, 4}) {
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
     const ScanResult cut = scan(*open(dir.file("ORVEN.STA")), n, workers);
     EXPECT_TRUE(cut.status) << workers;
     EXPECT_EQ(cut.records.size(), 4000u) << workers;
