@@ -158,7 +158,7 @@ class Win32FileView final : public FileView {
         const DWORD code = ::GetLastError();
         int expected = 0;
         error_.compare_exchange_strong(
-            expected, got == 0 || code == ERROR_HANDLE_EOF ? EIO : errno_from_win32(code));
+            expected, got == 0 || code == ERROR_HANDLE_EOF ? EIO : win32::errno_from_win32(code));
         return nullptr;
       }
       done += got;

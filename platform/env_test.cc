@@ -169,8 +169,8 @@ TEST_F(EnvTest, IdentityFollowsTheFileNotItsName) {
 }
 
 // Threads read one file side by side through handles of their own: each
-// keeps its position, and each reads the file that was opened even after
-// another took its name.
+// keeps its position, and each reads the file that was opened, also (on
+// POSIX) after another took its name.
 TEST_F(EnvTest, ReopenedFilesReadTheSameFileAtTheirOwnPositions) {
   const std::string a = path("a");
   put(a, "0123456789");
@@ -178,8 +178,10 @@ TEST_F(EnvTest, ReopenedFilesReadTheSameFileAtTheirOwnPositions) {
   ASSERT_TRUE(first);
   Result<std::unique_ptr<ReadableFile>> second = (*first)->reopen();
   ASSERT_TRUE(second) << second.status().text();
-  put(path("b"), "abcdefghij");
-  ASSERT_TRUE(env_.replace(path("b"), a));
+  if (!kWindows) {  // Windows renames nothing over an open file
+    put(path("b"), "abcdefghij");
+    ASSERT_TRUE(env_.replace(path("b"), a));
+  }
 
   char bytes[4] = {};
   ASSERT_TRUE((*second)->seek(6));
