@@ -164,7 +164,9 @@ int run(Env& env, RunState& state, const std::vector<std::string>& args, const c
 
   std::unique_ptr<FileView> view;
   if (reads_records_again(state.settings)) {
-    Result<std::unique_ptr<FileView>> made = stat_file->view(*length);
+    // The no-traffic report reads one file of each area.
+    Result<std::unique_ptr<FileView>> made = stat_file->view(
+        *length, state.settings.idle_days != 0 ? ViewReads::few : ViewReads::all_over);
     if (!made) {
       say_line(env, made.status().text());
       return EXIT_FAILED;

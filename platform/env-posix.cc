@@ -69,8 +69,9 @@ Result<FileIdentity> fd_identity(int fd) {
 // reads of a descriptor of its own.
 class PosixFileView final : public FileView {
  public:
-  PosixFileView(int fd, std::uint64_t length)
-      : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0) {
+  PosixFileView(int fd, std::uint64_t length, ViewReads reads)
+      : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0,
+                 reads == ViewReads::all_over) {
     if (!mapping_.mapped()) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   }
   ~PosixFileView() override {
@@ -143,9 +144,9 @@ class PosixReadableFile final : public ReadableFile {
     return std::unique_ptr<ReadableFile>(std::move(again));
   }
 
-  Result<std::unique_ptr<FileView>> view(std::uint64_t length) override {
+  Result<std::unique_ptr<FileView>> view(std::uint64_t length, ViewReads reads) override {
     if (fd_ < 0) return Status::error(EBADF);
-    auto view = std::make_unique<PosixFileView>(fd_, length);
+    auto view = std::make_unique<PosixFileView>(fd_, length, reads);
     if (!view->usable()) return last_error();
     return std::unique_ptr<FileView>(std::move(view));
   }

@@ -198,7 +198,7 @@ class Win32ReadableFile final : public ReadableFile {
     return std::unique_ptr<ReadableFile>(new Win32ReadableFile(again, share_));
   }
 
-  Result<std::unique_ptr<FileView>> view(std::uint64_t) override {
+  Result<std::unique_ptr<FileView>> view(std::uint64_t, ViewReads) override {
     if (!h_.is_open()) return Status::error(EBADF);
     const HANDLE again = ::ReOpenFile(h_.get(), GENERIC_READ, share_, FILE_FLAG_RANDOM_ACCESS);
     if (again == INVALID_HANDLE_VALUE) return last_error();

@@ -69,6 +69,10 @@ struct CalendarDate {
   int year = 0;   // full year
 };
 
+// How much of a view is read: a mapping read all over is best made whole at
+// once, one read in a few places is not.
+enum class ViewReads { few, all_over };
+
 // The bytes of an open file at any position, for reports that print the
 // records again in an order of their own. Its calls may be made on several
 // threads at once.
@@ -102,7 +106,12 @@ class ReadableFile {
   virtual Result<std::unique_ptr<ReadableFile>> reopen() { return Status::error(ENOTSUP); }
   // Access to the first length bytes at any position, for as long as the
   // view lives (closing the file does not end it).
-  virtual Result<std::unique_ptr<FileView>> view(std::uint64_t) { return Status::error(ENOTSUP); }
+  virtual Result<std::unique_ptr<FileView>> view(std::uint64_t, ViewReads) {
+    return Status::error(ENOTSUP);
+  }
+  Result<std::unique_ptr<FileView>> view(std::uint64_t length) {
+    return view(length, ViewReads::all_over);
+  }
   // The length of the file now.
   virtual Result<std::uint64_t> length() = 0;
   virtual Result<FileIdentity> identity() = 0;

@@ -41,12 +41,12 @@ void install_handler() {
 
 }  // namespace
 
-GuardedMapping::GuardedMapping(int fd, std::size_t length) {
+GuardedMapping::GuardedMapping(int fd, std::size_t length, bool whole) {
   std::call_once(handler_installed, install_handler);
-  // Every page mapped at once: the mapping is read all over, and a page
-  // that is not mapped yet can be neither prefetched nor read without a
-  // fault of its own.
-  void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, 0);
+  // A mapping read all over has every page mapped at once: a page that is
+  // not mapped yet can be neither prefetched nor read without a fault of
+  // its own.
+  void* p = ::mmap(nullptr, length, PROT_READ, MAP_SHARED | (whole ? MAP_POPULATE : 0), fd, 0);
   if (p == MAP_FAILED) return;
   data_ = static_cast<unsigned char*>(p);
   length_ = length;

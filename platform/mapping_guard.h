@@ -11,9 +11,10 @@ namespace orven {
 
 class GuardedMapping {
  public:
-  // Maps the first length bytes of fd (length > 0); mapped() is false when
-  // the system refuses (no address space, a file that cannot be mapped).
-  GuardedMapping(int fd, std::size_t length);
+  // Maps the first length bytes of fd (length > 0), every page at once
+  // when whole; mapped() is false when the system refuses (no address
+  // space, a file that cannot be mapped).
+  GuardedMapping(int fd, std::size_t length, bool whole);
   ~GuardedMapping();
   GuardedMapping(const GuardedMapping&) = delete;
   GuardedMapping& operator=(const GuardedMapping&) = delete;

@@ -149,8 +149,8 @@ class FaultEnv : public EnvWrapper {
     Result<FileIdentity> identity() override { return file_->identity(); }
     Status seek(std::uint64_t offset) override { return file_->seek(offset); }
     // No reopen(): the Nth read stays the Nth, on one thread.
-    Result<std::unique_ptr<FileView>> view(std::uint64_t length) override {
-      return file_->view(length);
+    Result<std::unique_ptr<FileView>> view(std::uint64_t length, ViewReads reads) override {
+      return file_->view(length, reads);
     }
     Status lock() override {
       if (Status s = env_.hit(Op::lock); !s) return s;

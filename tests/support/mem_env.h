@@ -274,7 +274,7 @@ class MemEnv : public Env {
     }
     // The bytes as they are when asked for: a file cut meanwhile has none
     // past its end.
-    Result<std::unique_ptr<FileView>> view(std::uint64_t) override {
+    Result<std::unique_ptr<FileView>> view(std::uint64_t, ViewReads) override {
       if (closed_) return Status::error(EBADF);
       return std::unique_ptr<FileView>(new View(env_, path_));
     }
