@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -131,6 +132,38 @@ TEST(RecordScan, StopsWhereTheTakerOrTheFileEnds) {
     EXPECT_TRUE(stopped.status) << workers;
     EXPECT_EQ(stopped.blocks, 2u) << workers;
     EXPECT_EQ(stopped.records.size(), 2 * BLOCK_RECORDS) << workers;
+  }
+}
+
+// Each thread writes the text of its blocks' records with a writer of its
+// own; every record's text comes with its block.
+TEST(RecordScan, TextOfEveryRecordWhateverTheThreads) {
+  class SizeText final : public RecordText {
+   public:
+    char* write(const std::uint8_t* raw, char* out) override {
+      const std::string text = std::to_string(load_u32(raw + stat_rec_offset::size)) + ";";
+      return std::copy(text.begin(), text.end(), out);
+    }
+  };
+  const TextMaker maker{16, [] { return std::make_unique<SizeText>(); }};
+  TempDir dir;
+  const int n = 7 * static_cast<int>(BLOCK_RECORDS) + 5;
+  testing::write_file(dir.file("ORVEN.STA"), varied_records(n));
+  std::string expected;
+  for (int k = 0; k < n; ++k) expected += std::to_string(k) + ";";
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{5}}) {
+    MaskInfo none;
+    KeyDirectory keys(none, none);
+    std::string text;
+    const Status status = scan_records(
+        *open(dir.file("ORVEN.STA")), n, keys, {}, workers,
+        [&](const ScannedBlock& b) {
+          for (std::size_t k = 0; k < b.count; ++k) text += b.text_of(k);
+          return true;
+        },
+        &maker);
+    ASSERT_TRUE(status) << workers;
+    EXPECT_EQ(text, expected) << workers;
   }
 }
 
