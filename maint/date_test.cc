@@ -17,6 +17,24 @@ std::string record_label(std::uint64_t index) {
   return "record " + with_thousands(index + 1);
 }
 
+// Why record `index`, dated cur, breaks the date order.
+std::string why_out_of_order(date_number cur, const std::uint8_t* received, std::uint64_t index,
+                             date_number previous, date_number today, date_number earliest) {
+  if (cur == BAD_DATE) {
+    return record_label(index) + " has an invalid date (" + date_text(fields_at(received)) + ")";
+  }
+  if (cur < earliest) {
+    return record_label(index) + " is dated " + date_text(cur) +
+           ", before the earliest valid date " + date_text(earliest);
+  }
+  if (cur > today) {
+    return record_label(index) + " is dated " + date_text(cur) + ", after today (" +
+           date_text(today) + ")";
+  }
+  return record_label(index) + " is dated " + date_text(cur) + ", before " +
+         record_label(index - 1) + " (" + date_text(previous) + ")";
+}
+
 }  // namespace
 
 int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name,
@@ -43,29 +61,26 @@ int test_date_order(Env& env, const ToolSettings& settings, const std::string& s
     return RESULT_FILE_ERROR;
   }
   date_number previous = settings.earliest_date;
-  ReceivedDateNumbers dates;
+  std::uint64_t last_packed = NO_PACKED_DATE;
   std::uint64_t index = 0;
-  for (const std::uint8_t* record; (record = reader.next()) != nullptr; ++index) {
-    const std::uint8_t* received = record + stat_rec_offset::received;
-    const date_number cur = dates.of(received);
-    std::string why;
-    if (cur == BAD_DATE) {
-      why = record_label(index) + " has an invalid date (" + date_text(fields_at(received)) + ")";
-    } else if (cur < settings.earliest_date) {
-      why = record_label(index) + " is dated " + date_text(cur) +
-            ", before the earliest valid date " + date_text(settings.earliest_date);
-    } else if (cur > today) {
-      why = record_label(index) + " is dated " + date_text(cur) + ", after today (" +
-            date_text(today) + ")";
-    } else if (cur < previous) {
-      why = record_label(index) + " is dated " + date_text(cur) + ", before " +
-            record_label(index - 1) + " (" + date_text(previous) + ")";
+  std::size_t count = 0;
+  while (const std::uint8_t* block = reader.next_block(count)) {
+    for (const std::uint8_t* record = block; record != block + count * STAT_REC_SIZE;
+         record += STAT_REC_SIZE, ++index) {
+      const std::uint8_t* received = record + stat_rec_offset::received;
+      // The same date as the record before passed already.
+      const std::uint64_t packed = packed_received(received);
+      if (packed == last_packed) continue;
+      last_packed = packed;
+      const date_number cur = to_date_number(fields_at(received));
+      if (cur == BAD_DATE || cur < settings.earliest_date || cur > today || cur < previous) {
+        messages.note(stat_name, why_out_of_order(cur, received, index, previous, today,
+                                                  settings.earliest_date) +
+                                     "; " + std::string(REPAIR));
+        return RESULT_DATE_ORDER;
+      }
+      previous = cur;
     }
-    if (!why.empty()) {
-      messages.note(stat_name, why + "; " + std::string(REPAIR));
-      return RESULT_DATE_ORDER;
-    }
-    previous = cur;
   }
   if (reader.failed()) {
     report_read_failure(messages, stat_name, reader, length.value(), ToolMode::test);

@@ -9,23 +9,45 @@ namespace orven {
 
 namespace {
 constexpr std::size_t BLOCK_BYTES = BLOCK_RECORDS * STAT_REC_SIZE;
+// The system copies a file's data into a buffer that starts on a page
+// faster: a tenth of the time of -T, which does little else.
+constexpr std::align_val_t BLOCK_ALIGNMENT{4096};
+}  // namespace
+
+void RecordReader::BlockDelete::operator()(std::uint8_t* block) const {
+  ::operator delete[](block, BLOCK_ALIGNMENT);
 }
 
 RecordReader::RecordReader(ReadableFile& file, std::uint64_t length)
-    : file_(file), remaining_(length), buffer_(new (std::nothrow) std::uint8_t[BLOCK_BYTES]) {}
+    : file_(file),
+      remaining_(length),
+      buffer_(static_cast<std::uint8_t*>(
+          ::operator new[](BLOCK_BYTES, BLOCK_ALIGNMENT, std::nothrow))) {}
+
+bool RecordReader::ready_record() {
+  if (failed_ || buffer_ == nullptr) return false;
+  if (filled_ - offset_ >= STAT_REC_SIZE) return true;
+  if (ends_short_) {
+    failed_ = true;
+    return false;
+  }
+  return remaining_ > 0 && fill();
+}
 
 std::uint8_t* RecordReader::next() {
-  if (failed_ || buffer_ == nullptr) return nullptr;
-  if (filled_ - offset_ < STAT_REC_SIZE) {
-    if (ends_short_) {
-      failed_ = true;
-      return nullptr;
-    }
-    if (remaining_ == 0 || !fill()) return nullptr;
-  }
+  if (!ready_record()) return nullptr;
   std::uint8_t* record = buffer_.get() + offset_;
   offset_ += STAT_REC_SIZE;
   return record;
+}
+
+std::uint8_t* RecordReader::next_block(std::size_t& count) {
+  count = 0;
+  if (!ready_record()) return nullptr;
+  std::uint8_t* first = buffer_.get() + offset_;
+  count = (filled_ - offset_) / STAT_REC_SIZE;
+  offset_ += count * STAT_REC_SIZE;
+  return first;
 }
 
 bool RecordReader::fill() {

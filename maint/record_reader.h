@@ -23,6 +23,10 @@ class RecordReader {
   // The next whole record (82 bytes, writable in place), or nullptr at the
   // end and after a failure.
   std::uint8_t* next();
+  // The whole records left of the block read last, reading the next block
+  // when none are: the first of them (writable in place) and their number
+  // in `count`; nullptr, as next(), at the end and after a failure.
+  std::uint8_t* next_block(std::size_t& count);
   // True after a failed read, or when the file ended inside a record or
   // before its length.
   bool failed() const { return failed_; }
@@ -39,11 +43,16 @@ class RecordReader {
   std::uint64_t bytes_read() const { return bytes_read_; }
 
  private:
+  // Makes sure that a record is ready; false at the end and after a failure.
+  bool ready_record();
   bool fill();
 
   ReadableFile& file_;
   std::uint64_t remaining_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  struct BlockDelete {
+    void operator()(std::uint8_t* block) const;
+  };
+  std::unique_ptr<std::uint8_t[], BlockDelete> buffer_;
   std::size_t filled_ = 0;   // bytes in the buffer
   std::size_t offset_ = 0;   // start of the next record in the buffer
   bool ends_short_ = false;  // the data in the buffer is the last there is

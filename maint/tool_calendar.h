@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -39,6 +40,18 @@ inline date_fields fields_of(const rec_date& date) {
 inline date_fields fields_at(const std::uint8_t* received) {
   return fields_of(decode_rec_date(received));
 }
+
+// The six bytes of a stored record date as one number: records of one day
+// mostly come in runs, and a run's date needs judging only once.
+inline std::uint64_t packed_received(const std::uint8_t* received) {
+  std::uint32_t low = 0;
+  std::uint16_t high = 0;
+  std::memcpy(&low, received, sizeof low);
+  std::memcpy(&high, received + sizeof low, sizeof high);
+  return low | std::uint64_t{high} << 32;
+}
+// A number that no stored date packs into (they have 48 bits).
+inline constexpr std::uint64_t NO_PACKED_DATE = UINT64_MAX;
 
 // to_date_number of stored record dates, remembering the last one: the
 // records of a file mostly come in runs of one day, and the same six bytes
