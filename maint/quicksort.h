@@ -14,76 +14,97 @@
 
 namespace orven {
 
-template <class Ops>
-void quicksort(Ops& ops, std::uint32_t first, std::uint32_t count) {
-  for (;;) {
-    if (count <= 2) {
-      if (count == 2 && ops.compare(first, first + 1) > 0) ops.exchange(first, first + 1);
-      return;
-    }
-    // The median of the first, middle and last element goes to first.
-    std::uint32_t last = first + count - 1;
-    const std::uint32_t mid = first + count / 2;
-    if (ops.compare(mid, last) > 0) ops.exchange(mid, last);
-    if (ops.compare(mid, first) > 0) {
-      ops.exchange(mid, first);
-    } else if (ops.compare(first, last) > 0) {
-      ops.exchange(first, last);
-    }
-    if (count == 3) {
-      ops.exchange(first, mid);
-      return;
-    }
+// The parts of a range that one partition leaves to be sorted: they are
+// disjoint, so they may be sorted in either order, or side by side.
+struct QuicksortParts {
+  std::uint32_t left_first = 0;  // the smaller elements
+  std::uint32_t left_count = 0;
+  std::uint32_t right_first = 0;  // the greater elements
+  std::uint32_t right_count = 0;
+};
 
-    // Partition: first..lo-1 gathers the elements equal to the pivot,
-    // lo..i-1 the smaller ones, the part above last the greater ones.
-    std::uint32_t lo = first + 1;
-    std::uint32_t i = lo;
-    for (;;) {
-      int r = ops.compare(i, first);
-      bool scanned_to_end = false;
-      while (r <= 0) {
-        if (r == 0) ops.exchange(i, lo++);
-        if (i >= last) {
-          scanned_to_end = true;
-          break;
-        }
-        r = ops.compare(++i, first);
-      }
-      if (scanned_to_end) break;
-      // Element i is greater than the pivot: find one from the top that is not.
-      while (i < last) {
-        r = ops.compare(first, last);
-        if (r < 0) {
-          --last;
-          continue;
-        }
-        ops.exchange(i, last);
-        if (r != 0) {
-          ++i;
-          --last;
-        }
+// One step on first..first+count-1: false when that sorted the range (at
+// most three elements), else true with the parts still to be sorted.
+template <class Ops>
+bool quicksort_partition(Ops& ops, std::uint32_t first, std::uint32_t count,
+                         QuicksortParts& parts) {
+  if (count <= 2) {
+    if (count == 2 && ops.compare(first, first + 1) > 0) ops.exchange(first, first + 1);
+    return false;
+  }
+  // The median of the first, middle and last element goes to first.
+  std::uint32_t last = first + count - 1;
+  const std::uint32_t mid = first + count / 2;
+  if (ops.compare(mid, last) > 0) ops.exchange(mid, last);
+  if (ops.compare(mid, first) > 0) {
+    ops.exchange(mid, first);
+  } else if (ops.compare(first, last) > 0) {
+    ops.exchange(first, last);
+  }
+  if (count == 3) {
+    ops.exchange(first, mid);
+    return false;
+  }
+
+  // Partition: first..lo-1 gathers the elements equal to the pivot,
+  // lo..i-1 the smaller ones, the part above last the greater ones.
+  std::uint32_t lo = first + 1;
+  std::uint32_t i = lo;
+  for (;;) {
+    int r = ops.compare(i, first);
+    bool scanned_to_end = false;
+    while (r <= 0) {
+      if (r == 0) ops.exchange(i, lo++);
+      if (i >= last) {
+        scanned_to_end = true;
         break;
       }
-      if (i >= last) break;
+      r = ops.compare(++i, first);
     }
-    if (ops.compare(i, first) <= 0) ++i;  // i: the first of the greater part
+    if (scanned_to_end) break;
+    // Element i is greater than the pivot: find one from the top that is not.
+    while (i < last) {
+      r = ops.compare(first, last);
+      if (r < 0) {
+        --last;
+        continue;
+      }
+      ops.exchange(i, last);
+      if (r != 0) {
+        ++i;
+        --last;
+      }
+      break;
+    }
+    if (i >= last) break;
+  }
+  if (ops.compare(i, first) <= 0) ++i;  // i: the first of the greater part
 
-    // Move the equal block between the smaller and the greater part.
-    std::uint32_t j = first;
-    std::uint32_t k = i - 1;
-    while (j < lo && k >= lo) ops.exchange(j++, k--);
+  // Move the equal block between the smaller and the greater part.
+  std::uint32_t j = first;
+  std::uint32_t k = i - 1;
+  while (j < lo && k >= lo) ops.exchange(j++, k--);
 
-    const std::uint32_t left = i - lo;              // smaller part at first..
-    const std::uint32_t right = first + count - i;  // greater part at i..
+  parts.left_first = first;
+  parts.left_count = i - lo;
+  parts.right_first = i;
+  parts.right_count = first + count - i;
+  return true;
+}
+
+template <class Ops>
+void quicksort(Ops& ops, std::uint32_t first, std::uint32_t count) {
+  QuicksortParts parts;
+  while (quicksort_partition(ops, first, count, parts)) {
     // Recurse into the part that is not larger; the depth stays within log2.
-    if (right < left) {
-      quicksort(ops, i, right);
-      count = left;
+    if (parts.right_count < parts.left_count) {
+      quicksort(ops, parts.right_first, parts.right_count);
+      first = parts.left_first;
+      count = parts.left_count;
     } else {
-      quicksort(ops, first, left);
-      first = i;
-      count = right;
+      quicksort(ops, parts.left_first, parts.left_count);
+      first = parts.right_first;
+      count = parts.right_count;
     }
   }
 }

@@ -1,8 +1,14 @@
 #include "maint/record_sort.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/stat_rec.h"
 #include "maint/quicksort.h"
@@ -45,6 +51,81 @@ struct KeyRange {
   void exchange(std::uint32_t i, std::uint32_t j) { std::swap(keys[i], keys[j]); }
 };
 
+// Parts of at most this many keys are sorted by the thread that has them.
+constexpr std::uint32_t PART_FOR_ONE_THREAD = 1 << 16;
+constexpr std::size_t MOST_THREADS = 8;
+
+// The keys sorted by several threads that hand each other the parts that
+// partitions leave.
+class SharedSort {
+ public:
+  struct Part {
+    std::uint32_t first = 0;
+    std::uint32_t count = 0;
+  };
+
+  // `pending` holds a part of more than PART_FOR_ONE_THREAD keys for every
+  // such part there can be at once (they are disjoint).
+  SharedSort(DateKey* keys, std::uint32_t count, std::unique_ptr<Part[]> pending)
+      : keys_(keys), pending_(std::move(pending)) {
+    pending_[pending_count_++] = {0, count};
+  }
+
+  // Takes parts until every part is sorted.
+  void work() {
+    KeyRange ops{keys_};
+    for (;;) {
+      Part part;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return pending_count_ > 0 || busy_ == 0; });
+        if (pending_count_ == 0) return;
+        part = pending_[--pending_count_];
+        ++busy_;
+      }
+      sort(ops, part);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --busy_;
+      }
+      changed_.notify_all();
+    }
+  }
+
+ private:
+  // The steps of quicksort(), the smaller part handed on while it is large.
+  void sort(KeyRange& ops, Part part) {
+    QuicksortParts parts;
+    for (;;) {
+      if (part.count <= PART_FOR_ONE_THREAD) {
+        quicksort(ops, part.first, part.count);
+        return;
+      }
+      if (!quicksort_partition(ops, part.first, part.count, parts)) return;
+      Part smaller{parts.left_first, parts.left_count};
+      Part larger{parts.right_first, parts.right_count};
+      if (larger.count < smaller.count) std::swap(smaller, larger);
+      if (smaller.count > PART_FOR_ONE_THREAD) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          pending_[pending_count_++] = smaller;
+        }
+        changed_.notify_one();
+      } else {
+        quicksort(ops, smaller.first, smaller.count);
+      }
+      part = larger;
+    }
+  }
+
+  DateKey* keys_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::unique_ptr<Part[]> pending_;
+  std::size_t pending_count_ = 0;
+  std::size_t busy_ = 0;  // threads sorting a part they took
+};
+
 }  // namespace
 
 int compare_received(const std::uint8_t* a, const std::uint8_t* b) {
@@ -64,9 +145,28 @@ bool sort_records(record_store& store, std::uint32_t first, std::uint32_t count,
   return true;
 }
 
-void sort_date_keys(DateKey* keys, std::uint32_t count) {
-  KeyRange range{keys};
-  quicksort(range, 0, count);
+void sort_date_keys(DateKey* keys, std::uint32_t count, std::size_t threads) {
+  if (threads == 0) threads = std::min(usable_processors(), MOST_THREADS);
+  std::unique_ptr<SharedSort::Part[]> pending;
+  if (threads > 1 && count > 2 * PART_FOR_ONE_THREAD) {
+    pending.reset(new (std::nothrow) SharedSort::Part[count / PART_FOR_ONE_THREAD + 1]);
+  }
+  if (pending == nullptr) {
+    KeyRange range{keys};
+    quicksort(range, 0, count);
+    return;
+  }
+  SharedSort shared(keys, count, std::move(pending));
+  std::vector<std::thread> helpers;
+  try {
+    helpers.reserve(threads - 1);
+    for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(&SharedSort::work, &shared);
+  } catch (const std::system_error&) {
+    // Fewer threads, or only this one: the same order either way.
+  } catch (const std::bad_alloc&) {
+  }
+  shared.work();
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace orven

@@ -1,6 +1,7 @@
 // Sorting the rearranged records by their received date.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "maint/store/record_store.h"
@@ -30,7 +31,11 @@ struct DateKey {
 };
 
 // The same sort over keys in memory: the keys come out in exactly the order
-// in which sort_records with compare_received leaves the records.
-void sort_date_keys(DateKey* keys, std::uint32_t count);
+// in which sort_records with compare_received leaves the records. Many keys
+// are sorted on up to `threads` threads (0: the processors the program may
+// use, at most 8): the parts that a partition leaves are sorted side by
+// side, each by the very steps that one thread takes, so the order is the
+// same whatever the number.
+void sort_date_keys(DateKey* keys, std::uint32_t count, std::size_t threads = 0);
 
 }  // namespace orven

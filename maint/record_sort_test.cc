@@ -116,6 +116,34 @@ TEST(RecordSort, RandomInputsSortAndBothPathsAgree) {
   }
 }
 
+TEST(RecordSort, ThreadsSortLikeOne) {
+  // Enough keys to be shared out, rising with a few dated back as real files
+  // have them, and in random order; few dates, so that ties are everywhere.
+  std::mt19937 random(5);
+  constexpr std::uint32_t N = 1'500'000;
+  for (const bool random_order : {false, true}) {
+    std::vector<DateKey> keys;
+    for (std::uint32_t k = 0; k < N; ++k) {
+      date_number date = D + static_cast<date_number>(std::uint64_t{k} * 500 / N);
+      if (random_order) {
+        date = D + static_cast<date_number>(random() % 500);
+      } else if (random() % 500 == 0) {
+        date -= static_cast<date_number>(1 + random() % 30);
+      }
+      keys.push_back({date, k});
+    }
+    std::vector<DateKey> one = keys;
+    sort_date_keys(one.data(), N, 1);
+    for (const std::size_t threads : {std::size_t{2}, std::size_t{5}}) {
+      std::vector<DateKey> many = keys;
+      sort_date_keys(many.data(), N, threads);
+      std::uint32_t differ = 0;
+      for (std::uint32_t k = 0; k < N; ++k) differ += many[k].index != one[k].index ? 1u : 0u;
+      EXPECT_EQ(differ, 0u) << threads << " threads, random " << random_order;
+    }
+  }
+}
+
 TEST(RecordSort, SwapFileStoreSortsLikeMemory) {
   FaultEnv env;
   TempDir dir;
