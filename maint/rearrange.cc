@@ -8,11 +8,11 @@
 #include <new>
 #include <optional>
 
-#include "common/ascii.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/damaged_tail.h"
 #include "maint/date_repair.h"
+#include "maint/record_edits.h"
 #include "maint/record_reader.h"
 #include "maint/record_sort.h"
 #include "maint/replacement.h"
@@ -22,16 +22,31 @@ namespace orven {
 
 namespace {
 
-// What the store's budget leaves for the rest of the run: the sort keys,
-// the read and write blocks, and the margin below free memory.
+// What the rest of a run needs beside what holds the records: the read and
+// write blocks, and the margin below free memory.
 constexpr std::uint64_t MEMORY_MARGIN = 328;
 constexpr std::uint64_t IO_BLOCKS_BYTES = BLOCK_RECORDS * STAT_REC_SIZE + WRITE_BLOCK_BYTES;
+// Left beside the swap file's pages for what is allocated after them: the
+// allocator's rounding and spare room around the blocks, the messages.
+constexpr std::uint64_t SWAP_RESERVE = 512 << 10;
 
-std::int64_t store_budget(Env& env, std::uint32_t n) {
+// The keys are held in memory and the records read again from the file in
+// their sorted order, through a view that maps the file where the system
+// can: that takes its length of address space, and memory enough to keep
+// its pages while they are read out of order. Where that cannot be had,
+// the swap file holds the records instead.
+bool keys_fit(Env& env, std::uint32_t n, std::uint64_t file_bytes) {
+  const std::optional<std::uint64_t> available = env.available_memory();
+  if (!available) return true;
+  const std::uint64_t needed = std::uint64_t{n} * sizeof(DateKey) + file_bytes + IO_BLOCKS_BYTES +
+                               VIEW_SCRATCH_BYTES + MEMORY_MARGIN;
+  return needed <= *available;
+}
+
+std::int64_t store_budget(Env& env) {
   const std::optional<std::uint64_t> available = env.available_memory();
   if (!available) return INT64_MAX;
-  const std::uint64_t reserved =
-      std::uint64_t{n} * sizeof(DateKey) + IO_BLOCKS_BYTES + MEMORY_MARGIN;
+  const std::uint64_t reserved = IO_BLOCKS_BYTES + SWAP_RESERVE + MEMORY_MARGIN;
   if (*available <= reserved) return 0;
   return static_cast<std::int64_t>(std::min<std::uint64_t>(*available - reserved, INT64_MAX));
 }
@@ -49,7 +64,20 @@ std::string store_failure_text(std::uint16_t reason, const std::string& swap_nam
          " could not be made: " + Status::error(reason).text();
 }
 
-// A store of one row of n records, and the keys when it is in memory.
+// The keys of n records and the view of the file they are read from; false
+// (and nothing) when either cannot be had.
+bool make_keys(Env& env, std::uint32_t n, ReadableFile& file, std::uint64_t file_bytes,
+               SortedRecords& records) {
+  if (!keys_fit(env, n, file_bytes)) return false;
+  std::unique_ptr<DateKey[]> keys(new (std::nothrow) DateKey[n]);
+  std::unique_ptr<FileRecords> from(new (std::nothrow) FileRecords(file, file_bytes));
+  if (keys == nullptr || from == nullptr || !from->open()) return false;
+  records.keys = std::move(keys);
+  records.file = std::move(from);
+  return true;
+}
+
+// A store that takes the records themselves, in one row of n.
 int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRecords& records,
                std::string& why) {
   StoreRequest request;
@@ -57,7 +85,7 @@ int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRe
   request.columns = n;
   request.element_size = static_cast<std::uint16_t>(STAT_REC_SIZE);
   request.swap_name = swap_name;
-  request.memory_budget = store_budget(env, n);
+  request.memory_budget = store_budget(env);
   request.options = STORE_DELETE_SWAP;
   record_store::Creation creation = record_store::create(env, request);
   if (!creation.store) {
@@ -65,13 +93,6 @@ int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRe
     return RESULT_NO_MEMORY;
   }
   records.store = std::move(creation.store);
-  if (records.store->kind() == StoreKind::memory) {
-    records.keys.reset(new (std::nothrow) DateKey[n]);
-    if (records.keys == nullptr) {
-      why = "not enough memory for the sort keys";
-      return RESULT_NO_MEMORY;
-    }
-  }
   return RESULT_OK;
 }
 
@@ -85,21 +106,12 @@ void print_removal(Console& out, const std::uint8_t* record) {
   out.put(".\n");
 }
 
-// Upper-cases a to z of the stored tag, up to its NUL, and matches it.
+// Upper-cases the stored tag in place and matches it.
 bool removed_by(const MaskInfo& masks, std::uint8_t* record) {
-  char* tag = reinterpret_cast<char*>(record + stat_rec_offset::areatag);
-  for (std::size_t k = 0; k < AREATAG_SIZE && tag[k] != '\0'; ++k) {
-    tag[k] = ascii_upper(tag[k]);
-  }
-  return matches_any(masks, field_text(tag, AREATAG_SIZE));
-}
-
-void store_date(std::uint8_t* record, date_number date) {
-  const date_fields fields = from_date_number(date);
-  std::uint8_t* p = record + stat_rec_offset::received;
-  store_u16(p, static_cast<std::uint16_t>(fields.day));
-  store_u16(p + 2, static_cast<std::uint16_t>(fields.month));
-  store_u16(p + 4, static_cast<std::uint16_t>(fields.year));
+  upper_case_tag(record);
+  return matches_any(
+      masks,
+      field_text(reinterpret_cast<const char*>(record + stat_rec_offset::areatag), AREATAG_SIZE));
 }
 
 // What the loading found, for the closing note.
@@ -107,6 +119,35 @@ struct LoadCounts {
   std::uint64_t removed = 0;
   std::uint64_t redated = 0;       // written with a date other than their own
   std::uint64_t out_of_order = 0;  // dated before the record in front of them
+};
+
+// The date of every kept record, as the repair chooses it.
+class KeptDates {
+ public:
+  explicit KeptDates(const DateRepair& repair) : repair_(repair) {}
+
+  date_number choose(const std::uint8_t* record, LoadCounts& counts) {
+    const std::uint64_t packed = packed_received(record + stat_rec_offset::received);
+    // The repair gives a date that recurs at once the same answer, and such
+    // a record is never out of order.
+    if (packed != last_packed_) {
+      last_packed_ = packed;
+      const date_number own = to_date_number(fields_at(record + stat_rec_offset::received));
+      date_ = repair_.choose(own);
+      redated_ = date_ != own;
+      if (own != BAD_DATE && own < last_kept_) ++counts.out_of_order;
+      if (own != BAD_DATE) last_kept_ = own;
+    }
+    counts.redated += redated_ ? 1 : 0;
+    return date_;
+  }
+
+ private:
+  DateRepair repair_;
+  std::uint64_t last_packed_ = NO_PACKED_DATE;
+  date_number date_ = BAD_DATE;
+  bool redated_ = false;
+  date_number last_kept_ = INT32_MIN;
 };
 
 void note_rearranged(Messages& messages, const LoadedFile& original, const SortedRecords& records,
@@ -184,8 +225,12 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
     return Outcome::result(RESULT_NO_MEMORY);
   }
 
+  // With a damaged end to cut, only the whole records are read.
+  const std::uint64_t whole_bytes = n * STAT_REC_SIZE;
+  const MaskInfo& masks = settings.removal_masks;
   SortedRecords records;
-  if (n > 0) {
+  records.upper_case_tags = masks.mask_count > 0;
+  if (n > 0 && !make_keys(env, static_cast<std::uint32_t>(n), file, whole_bytes, records)) {
     std::string why;
     if (const int made = make_store(env, static_cast<std::uint32_t>(n), swap_name, records, why);
         made != RESULT_OK) {
@@ -194,32 +239,38 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
       return Outcome::result(made);
     }
   }
-  // With a damaged end to cut, only the whole records go through the reader.
-  RecordReader reader(file, cut ? n * STAT_REC_SIZE : original.length);
+  RecordReader reader(file, cut ? whole_bytes : original.length);
   if (!reader.ready()) {
     messages.note(original.label, "not enough memory to read it; nothing was changed");
     return Outcome::result(RESULT_NO_MEMORY);
   }
-  const MaskInfo& masks = settings.removal_masks;
-  ReceivedDateNumbers dates;
   LoadCounts counts;
-  date_number last_kept = INT32_MIN;
-  while (std::uint8_t* record = reader.next()) {
-    if (masks.mask_count > 0 && removed_by(masks, record)) {
-      print_removal(out, record);
-      if (out.failed()) return Outcome::console_failure();
-      ++counts.removed;
-      continue;
+  KeptDates dates(repair);
+  DateKey* const keys = records.keys.get();
+  std::uint32_t index = 0;  // of the next record in the file
+  std::size_t block_records = 0;
+  while (std::uint8_t* block = reader.next_block(block_records)) {
+    for (std::uint8_t* record = block; record != block + block_records * STAT_REC_SIZE;
+         record += STAT_REC_SIZE, ++index) {
+      // Its share of the check of what is read back, before the masks
+      // upper-case its tag.
+      const std::uint64_t share = keys != nullptr ? record_check(record, index) : 0;
+      if (masks.mask_count > 0 && removed_by(masks, record)) {
+        print_removal(out, record);
+        if (out.failed()) return Outcome::console_failure();
+        ++counts.removed;
+        continue;
+      }
+      const date_number date = dates.choose(record, counts);
+      if (keys != nullptr) {
+        keys[records.count] = {date, index};
+        records.check += share;
+      } else {
+        store_received_date(record + stat_rec_offset::received, date);
+        records.store->put(records.count, record);
+      }
+      ++records.count;
     }
-    const date_number own = dates.of(record + stat_rec_offset::received);
-    const date_number date = repair.choose(own);
-    if (date != own) ++counts.redated;
-    if (own != BAD_DATE && own < last_kept) ++counts.out_of_order;
-    if (own != BAD_DATE) last_kept = own;
-    store_date(record, date);
-    records.store->put(records.count, record);
-    if (records.keys != nullptr) records.keys[records.count] = {date, records.count};
-    ++records.count;
   }
   if (reader.failed()) {
     report_read_failure(messages, original.label, reader, original.length, ToolMode::rearrange);

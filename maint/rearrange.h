@@ -1,8 +1,10 @@
-// The rearrangement (-R): loads every record of ORVEN.STA into a
-// record_store, leaves out the records of areas that match the removal
-// masks (printing a line for each), gives every kept record a date that
-// fits the date order (unless keep_dates), sorts by date and replaces the
-// file (replacement.h).
+// The rearrangement (-R): reads ORVEN.STA once for the sort keys of its
+// records (the date that fits the date order, unless keep_dates, and where
+// the record stands), leaving out the records of areas that match the
+// removal masks (printing a line for each); sorts the keys by date and
+// writes the records in that order, read again from the file, to the file
+// that replaces it (replacement.h). Where the keys and the file cannot be
+// had in memory, a record_store (the swap file) holds the records instead.
 //
 // ORVEN.STA is opened and locked first and stays so until it has been
 // replaced. A statistics file reached through a symbolic link is

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 
 #include "tests/support/fault_env.h"
+#include "tests/support/mem_env.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
@@ -16,6 +21,7 @@ namespace {
 
 using testing::FaultEnv;
 using testing::file_exists;
+using testing::MemEnv;
 using testing::Op;
 using testing::read_file;
 using testing::StatFile;
@@ -137,6 +143,189 @@ TEST_F(Rearrangement, SwapFileStoreWritesTheSameFile) {
   EXPECT_GT(small.calls(Op::paged_write), 1);  // the records went through the swap file
   EXPECT_TRUE(read_file(stat_name()) == in_memory);
   EXPECT_FALSE(file_exists(swap_name()));
+}
+
+// Views of ORVEN.STA that hand out copies in the caller's scratch space,
+// as positioned reads do (Windows), instead of the mapped bytes.
+class CopiedViewFile final : public ReadableFile {
+ public:
+  explicit CopiedViewFile(std::unique_ptr<ReadableFile> file) : file_(std::move(file)) {}
+  Result<std::size_t> read(void* buffer, std::size_t n) override { return file_->read(buffer, n); }
+  Result<std::uint64_t> length() override { return file_->length(); }
+  Result<FileIdentity> identity() override { return file_->identity(); }
+  Status lock() override { return file_->lock(); }
+  void close() override { file_->close(); }
+  Result<std::unique_ptr<FileView>> view(std::uint64_t length, ViewReads reads) override {
+    Result<std::unique_ptr<FileView>> inner = file_->view(length, reads);
+    if (!inner) return inner.status();
+    return std::unique_ptr<FileView>(new Copies(std::move(inner.value())));
+  }
+
+ private:
+  class Copies final : public FileView {
+   public:
+    explicit Copies(std::unique_ptr<FileView> view) : view_(std::move(view)) {}
+    const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) override {
+      const std::uint8_t* in_place = view_->bytes(offset, n, scratch);
+      if (in_place == nullptr) return nullptr;
+      if (in_place != scratch) std::memcpy(scratch, in_place, n);
+      return scratch;
+    }
+    Status status() override { return view_->status(); }
+
+   private:
+    std::unique_ptr<FileView> view_;
+  };
+
+  std::unique_ptr<ReadableFile> file_;
+};
+
+// How the records reach the work file: read back through views of the
+// mapped file, read back into buffers, or held in the swap file.
+enum class ReadBack { mapped, copied, swap_file };
+
+// The Env of a run whose records reach the work file by `way`; another
+// program does `meanwhile` to ORVEN.STA once the keys are sorted, before
+// the records are read back.
+class ReadBackEnv : public FaultEnv {
+ public:
+  explicit ReadBackEnv(ReadBack way, std::function<void()> meanwhile = {})
+      : way_(way), meanwhile_(std::move(meanwhile)) {
+    set_local_date({15, 8, 1997});
+    // The records do not fit beside the I/O blocks: they go to the swap file.
+    if (way == ReadBack::swap_file) set_available_memory(2'000'000);
+  }
+  Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
+                                                  Sharing sharing) override {
+    Result<std::unique_ptr<ReadableFile>> file = FaultEnv::open_read(path, sharing);
+    if (!file || way_ != ReadBack::copied) return file;
+    return std::unique_ptr<ReadableFile>(new CopiedViewFile(std::move(file.value())));
+  }
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                              NewFilePermissions permissions) override {
+    if (meanwhile_) meanwhile_();
+    return FaultEnv::create_new(path, mode, permissions);
+  }
+
+ private:
+  ReadBack way_;
+  std::function<void()> meanwhile_;
+};
+
+TEST_F(Rearrangement, EveryWayOfReadingTheRecordsBackWritesTheSameFile) {
+  struct Case {
+    const char* what;
+    const char* mask;
+    bool keep_dates;
+    date_number earliest;
+  };
+  const Case cases[] = {
+      {"dates repaired", nullptr, false, settings_.earliest_date},
+      {"an area removed, the tags upper-cased", "JUNK", false, settings_.earliest_date},
+      {"dates kept, an area removed", "JUNK", true, settings_.earliest_date},
+      {"a later earliest date", nullptr, false, to_date_number(1, 6, 1996)},
+  };
+  // Out of order, over many read, view and write blocks.
+  const std::string old_bytes = big_fixture(20000);
+  for (const Case& c : cases) {
+    settings_ = ToolSettings{};
+    if (c.mask != nullptr) {
+      settings_.removal_masks.masks[0] = c.mask;
+      settings_.removal_masks.mask_count = 1;
+    }
+    settings_.keep_dates = c.keep_dates;
+    settings_.earliest_date = c.earliest;
+    std::optional<RunResult> first;
+    std::string first_bytes;
+    for (const ReadBack way : {ReadBack::mapped, ReadBack::copied, ReadBack::swap_file}) {
+      write_file(stat_name(), old_bytes);
+      ReadBackEnv env(way);
+      const RunResult r = run(env);
+      ASSERT_EQ(r.outcome.code, RESULT_OK) << c.what << ": " << r.err;
+      EXPECT_EQ(env.calls(Op::paged_write) > 1, way == ReadBack::swap_file) << c.what;
+      const std::string now = read_file(stat_name());
+      if (!first) {
+        first = r;
+        first_bytes = now;
+        EXPECT_NE(now, old_bytes) << c.what;
+        continue;
+      }
+      EXPECT_TRUE(now == first_bytes) << c.what << ", way " << static_cast<int>(way);
+      EXPECT_EQ(r.out, first->out) << c.what;
+      EXPECT_EQ(r.err, first->err) << c.what;
+      EXPECT_FALSE(file_exists(swap_name()));
+    }
+  }
+}
+
+TEST_F(Rearrangement, FileChangedBeforeItsRecordsAreReadBackIsNeverReplaced) {
+  const std::string old_bytes = big_fixture(30000);
+  const std::size_t half = old_bytes.size() / 2;
+  const auto cut_at = static_cast<off_t>(half);
+  const auto whole = static_cast<off_t>(old_bytes.size());
+  std::string rewritten = old_bytes;
+  rewritten[half + 30] = 'x';  // a byte of a file name
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string left;  // what the other program leaves
+    const char* says;
+  };
+  const Case cases[] = {
+      {"cut to half", [&] { ASSERT_EQ(::truncate(stat_name().c_str(), cut_at), 0); },
+       old_bytes.substr(0, half),
+       "was cut from 2,460,000 to 1,230,000 bytes while it was rearranged"},
+      {"cut and grown back with zeros",
+       [&] {
+         ASSERT_EQ(::truncate(stat_name().c_str(), cut_at), 0);
+         ASSERT_EQ(::truncate(stat_name().c_str(), whole), 0);
+       },
+       old_bytes.substr(0, half) + std::string(old_bytes.size() - half, '\0'),
+       "changed while it was rearranged"},
+      {"a record written over", [&] { write_file(stat_name(), rewritten); }, rewritten,
+       "changed while it was rearranged"},
+  };
+  for (const Case& c : cases) {
+    for (const ReadBack way : {ReadBack::mapped, ReadBack::copied}) {
+      const std::string label =
+          c.what + std::string(way == ReadBack::mapped ? ", mapped" : ", copied");
+      write_file(stat_name(), old_bytes);
+      ReadBackEnv env(way, c.change);
+      const RunResult r = run(env);
+      EXPECT_EQ(r.outcome.code, RESULT_FILE_ERROR) << label;
+      EXPECT_TRUE(read_file(stat_name()) == c.left) << label;
+      EXPECT_FALSE(file_exists(work_name())) << label;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << label << ": " << r.err;
+    }
+  }
+}
+
+// In memory the bytes past a cut are not there at all: the view refuses them.
+TEST(RearrangementInMemory, FileCutBeforeItsRecordsAreReadBackIsNeverReplaced) {
+  class CuttingEnv : public MemEnv {
+   public:
+    Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
+                                                NewFilePermissions permissions) override {
+      std::string& stat = files["ORVEN.STA"];
+      stat.resize(stat.size() / 2);
+      return MemEnv::create_new(path, mode, permissions);
+    }
+  };
+  CuttingEnv env;
+  StatFile file;
+  for (std::uint16_t k = 0; k < 5000; ++k) {
+    file.add({.received = {static_cast<std::uint16_t>(28 - k % 28), 8, 1997}, .size = k});
+  }
+  env.files["ORVEN.STA"] = file.bytes();
+  Console out(env.standard_output());
+  Messages messages(env.standard_error());
+  const Outcome outcome =
+      rearrange(env, ToolSettings{}, {"ORVEN.STA", "ORVEN.~TA"}, "TMP$$TMP.TMP", out, messages);
+  EXPECT_EQ(outcome.code, RESULT_FILE_ERROR);
+  EXPECT_EQ(env.files["ORVEN.STA"], file.bytes().substr(0, 5000 * 82 / 2));
+  EXPECT_EQ(env.files.count("ORVEN.~TA"), 0u);
+  EXPECT_NE(env.err.text().find("was cut from 410,000 to 205,000 bytes"), std::string::npos)
+      << env.err.text();
 }
 
 TEST_F(Rearrangement, FailedSwapFileNeverReplacesTheFile) {

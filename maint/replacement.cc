@@ -30,19 +30,6 @@ class RemovedUnlessKept {
   std::optional<std::string> name_;
 };
 
-Status write_records(WritableFile& work, const SortedRecords& records, std::uint8_t* buffer) {
-  std::size_t used = 0;
-  for (std::uint32_t k = 0; k < records.count; ++k) {
-    if (used + STAT_REC_SIZE > WRITE_BLOCK_BYTES) {
-      if (Status written = work.write(buffer, used); !written) return written;
-      used = 0;
-    }
-    records.copy(k, buffer + used);
-    used += STAT_REC_SIZE;
-  }
-  return used > 0 ? work.write(buffer, used) : Status::ok();
-}
-
 // 0640 and the like.
 std::string octal_mode(std::uint32_t permissions) {
   std::string text;
@@ -111,7 +98,7 @@ void carry_over(const LoadedFile& original, ReadableFile& old_file, NewFile& wor
 }  // namespace
 
 Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          const SortedRecords& records, Messages& messages,
+                          SortedRecords& records, Messages& messages,
                           std::unique_ptr<ReadableFile>& stat_file) {
   const std::string& label = original.label;
   const std::string unchanged = "nothing was changed";
@@ -147,13 +134,34 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
     messages.failure(label, "cannot lock the work file " + names.work_name, locked, unchanged);
     return Outcome::result(RESULT_FILE_ERROR);
   }
-  if (Status written = write_records(work, records, buffer.get()); !written) {
+  if (Status written = records.write(work, buffer.get()); !written) {
     messages.failure(label, "cannot write the work file " + names.work_name, written, unchanged);
     return Outcome::result(RESULT_FILE_ERROR);
   }
   if (records.damaged()) {
     messages.note(label, "the swap file failed while the records were written (store error " +
                              std::to_string(records.store->last_error()) + "); " + unchanged);
+    return Outcome::result(RESULT_FILE_ERROR);
+  }
+  // The records read back from ORVEN.STA are those the keys were made
+  // from, or the work file never takes its place: a file cut meanwhile
+  // gives zeros or nothing, one written to meanwhile other records.
+  Status read;
+  if (const SortedRecords::ReadBack back = records.read_back(read);
+      back != SortedRecords::ReadBack::same) {
+    const Result<std::uint64_t> now = stat_file->length();
+    if (now && now.value() < original.length) {
+      messages.note(label, "was cut from " + with_thousands(original.length) + " to " +
+                               with_thousands(now.value()) +
+                               " bytes while it was rearranged (by another program); " + unchanged);
+    } else if (back == SortedRecords::ReadBack::changed) {
+      messages.note(label,
+                    "changed while it was rearranged (another program wrote to it without "
+                    "waiting for the lock); " +
+                        unchanged + "; run 'orvenmnt -R' again");
+    } else {
+      messages.failure(label, "cannot read", read, unchanged);
+    }
     return Outcome::result(RESULT_FILE_ERROR);
   }
   if (const Status synced = work.sync(); !synced) {

@@ -41,9 +41,6 @@ struct LoadedFile {
   std::string cut_bytes;
 };
 
-// Bytes written to the work file at a time.
-inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;
-
 // RESULT_OK once the new file is in place (a failure after that, such as
 // making the directory entry durable, is a warning: the file is replaced
 // either way); RESULT_FILE_ERROR when the work file cannot be written or
@@ -53,7 +50,7 @@ inline constexpr std::size_t WRITE_BLOCK_BYTES = 1 << 20;
 // ORVEN.STA's place. stat_file is ORVEN.STA as opened (Sharing::share_all)
 // and locked for loading, its read position at original.length.
 Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          const SortedRecords& records, Messages& messages,
+                          SortedRecords& records, Messages& messages,
                           std::unique_ptr<ReadableFile>& stat_file);
 
 }  // namespace orven
