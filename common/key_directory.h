@@ -7,8 +7,13 @@
 //
 // Each area and uplink also carries the masks' verdict, taken once when its
 // number is given: every record of a group gets the same one.
+//
+// All threads look their keys up in one index without a lock (a file has
+// thousands of areas, and one copy of them is what each processor's cache
+// can hold); only a key that is new takes the lock, to be added.
 #pragma once
 
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -17,16 +22,15 @@
 #include <string_view>
 #include <vector>
 
-#include "common/field_words.h"
 #include "common/group_keys.h"
-#include "common/hash_index.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 
 namespace orven {
 
 struct KnownArea {
-  area_key key;  // the upper-cased tag
+  area_key key;            // the upper-cased tag
+  std::uint32_t hash = 0;  // key_hash()
   std::uint8_t tag_length = 0;
   bool masked = false;  // the area masks leave it out
 
@@ -37,7 +41,8 @@ struct KnownArea {
 
 struct KnownUplink {
   node_addr addr;
-  bool masked = false;  // the uplink masks leave it out
+  std::uint32_t hash = 0;  // hash_of()
+  bool masked = false;     // the uplink masks leave it out
 };
 
 // Elements that never move once made, in chunks of growing size, so that
@@ -47,19 +52,15 @@ template <class T>
 class StableArray {
  public:
   const T& operator[](std::size_t k) const { return place(k); }
-  T& operator[](std::size_t k) { return place(k); }
   std::size_t size() const { return size_; }
 
   // Throws std::bad_alloc when memory runs out; nothing changes then.
-  T& push_back(const T& value) {
+  void push_back(const T& value) {
     const std::size_t chunk = chunk_of(size_);
     if (!chunks_[chunk]) chunks_[chunk] = std::make_unique<T[]>(FIRST << chunk);
-    T& slot = place(size_);
-    slot = value;
+    place(size_) = value;
     ++size_;
-    return slot;
   }
-  void pop_back() { --size_; }
 
  private:
   static constexpr std::size_t FIRST = 256;  // chunk c holds FIRST << c elements
@@ -75,19 +76,70 @@ class StableArray {
   std::size_t size_ = 0;
 };
 
+// Slots of (hash, number + 1) that threads read without a lock while one
+// thread at a time, under the directory's lock, fills free ones. A full
+// index is not grown in place: a bigger one takes its place, and the old
+// one stays readable (it holds fewer keys; a miss there goes to the lock).
+class SharedIndex {
+ public:
+  explicit SharedIndex(std::size_t slots);
+
+  // The number of the key with this hash for which same(number) holds, or
+  // NOT_FOUND.
+  static constexpr std::uint32_t NOT_FOUND = UINT32_MAX;
+  template <class Same>
+  std::uint32_t find(std::uint32_t hash, Same same) const {
+    for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+      const std::uint64_t slot = slots_[at].load(std::memory_order_acquire);
+      if (slot == 0) return NOT_FOUND;
+      if (static_cast<std::uint32_t>(slot >> 32) == hash) {
+        const auto number = static_cast<std::uint32_t>(slot) - 1;
+        if (same(number)) return number;
+      }
+    }
+  }
+  void prefetch(std::uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  // Under the lock: true when one more key leaves the index at most half full.
+  bool has_room() const { return 2 * (used_ + 1) <= mask_ + 1; }
+  std::size_t size() const { return mask_ + 1; }
+  // Under the lock, with has_room().
+  void insert(std::uint32_t hash, std::uint32_t number);
+
+ private:
+  std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
+  std::size_t mask_;
+  std::size_t used_ = 0;
+};
+
 class KeyDirectory {
  public:
   // The masks must stay as they are while the directory is in use.
-  KeyDirectory(const MaskInfo& area_masks, const MaskInfo& uplink_masks)
-      : area_masks_(area_masks), uplink_masks_(uplink_masks) {}
+  KeyDirectory(const MaskInfo& area_masks, const MaskInfo& uplink_masks);
   KeyDirectory(const KeyDirectory&) = delete;
   KeyDirectory& operator=(const KeyDirectory&) = delete;
 
   // The number of the area of key (tag_length bytes of text, hash
-  // key_hash()) or of the uplink, given now when new: below 2^31. Safe on
-  // any thread; throws std::bad_alloc when memory runs out.
-  std::uint32_t area_id(const area_key& key, std::size_t tag_length, std::uint32_t hash);
-  std::uint32_t uplink_id(node_addr addr, std::uint32_t hash);
+  // key_hash()) or of the uplink (hash hash_of()), given now when new. Safe
+  // on any thread; throws std::bad_alloc when memory runs out (or numbers).
+  std::uint32_t area_id(const area_key& key, std::size_t tag_length, std::uint32_t hash) {
+    const std::uint32_t id =
+        areas_index_.load(std::memory_order_acquire)->find(hash, [&](std::uint32_t n) {
+          return areas_[n].key.same(key);
+        });
+    return id != SharedIndex::NOT_FOUND ? id : add_area(key, tag_length, hash);
+  }
+  std::uint32_t uplink_id(node_addr addr, std::uint32_t hash) {
+    const std::uint32_t id =
+        uplinks_index_.load(std::memory_order_acquire)->find(hash, [&](std::uint32_t n) {
+          return uplinks_[n].addr == addr;
+        });
+    return id != SharedIndex::NOT_FOUND ? id : add_uplink(addr, hash);
+  }
+  // Has the processor fetch where the lookup of an area's hash begins.
+  void prefetch_area(std::uint32_t hash) const {
+    areas_index_.load(std::memory_order_acquire)->prefetch(hash);
+  }
 
   // What a number stands for. The thread that asks must have learnt the
   // number from one that got it (through a lock or a thread's start).
@@ -98,70 +150,22 @@ class KeyDirectory {
   bool uplink_masks() const { return uplink_masks_.mask_count != 0; }
 
  private:
+  [[gnu::noinline]] std::uint32_t add_area(const area_key& key, std::size_t tag_length,
+                                           std::uint32_t hash);
+  [[gnu::noinline]] std::uint32_t add_uplink(node_addr addr, std::uint32_t hash);
+  // Room for one more key in the index at current, which indexes count
+  // keys whose hashes hash_of_number() gives: a bigger index where it is full.
+  template <class HashOf>
+  void make_room(std::atomic<SharedIndex*>& current, std::size_t count, HashOf hash_of_number);
+
   const MaskInfo& area_masks_;
   const MaskInfo& uplink_masks_;
-  std::mutex mutex_;
+  std::mutex mutex_;  // adding keys
   StableArray<KnownArea> areas_;
-  HashIndex area_index_;
   StableArray<KnownUplink> uplinks_;
-  HashIndex uplink_index_;
-};
-
-// A thread's own memory of the directory's answers: a record's group is
-// found here without a lock, except the first time the thread meets it.
-// Its answers carry the masks' verdict in their top bit.
-//
-// A slot holds an area's whole key beside its answer, so that a lookup
-// reads one cache line.
-class KeyCache {
- public:
-  static constexpr std::uint32_t MASKED = std::uint32_t{1} << 31;
-
-  explicit KeyCache(KeyDirectory& directory) : directory_(directory) {}
-
-  // The area of key (tag_length bytes of text, hash key_hash()).
-  std::uint32_t area_id(const area_key& key, std::size_t tag_length, std::uint32_t hash) {
-    if (!areas_.empty()) {
-      for (std::size_t at = hash & area_mask_;; at = (at + 1) & area_mask_) {
-        const AreaSlot& slot = areas_[at];
-        if (slot.id_plus_one == 0) break;
-        if (slot.key.same(key)) return slot.id_plus_one - 1;
-      }
-    }
-    return learn_area(key, tag_length, hash);
-  }
-  // Asks the processor to fetch the slot where a lookup of hash begins:
-  // the slots of thousands of areas are more than its nearest caches hold,
-  // and a lookup that finds its slot there costs a fraction of one that
-  // waits for it.
-  void prefetch_area(std::uint32_t hash) const {
-    if (!areas_.empty()) __builtin_prefetch(&areas_[hash & area_mask_]);
-  }
-  std::uint32_t uplink_id(node_addr addr, std::uint32_t hash) {
-    const std::size_t at =
-        uplink_index_.find(hash, [&](std::size_t p) { return uplink_addrs_[p] == addr; });
-    if (at != HashIndex::NOT_FOUND) return uplink_ids_[at];
-    return learn_uplink(addr, hash);
-  }
-
- private:
-  struct AreaSlot {
-    area_key key;
-    std::uint32_t id_plus_one = 0;  // with the verdict; 0: a free slot
-  };
-
-  [[gnu::noinline]] std::uint32_t learn_area(const area_key& key, std::size_t length,
-                                             std::uint32_t hash);
-  [[gnu::noinline]] std::uint32_t learn_uplink(node_addr addr, std::uint32_t hash);
-  void grow_areas();
-
-  KeyDirectory& directory_;
-  std::vector<AreaSlot> areas_;  // a power of two of them, at most half in use
-  std::size_t area_mask_ = 0;
-  std::size_t areas_used_ = 0;
-  HashIndex uplink_index_;
-  std::vector<node_addr> uplink_addrs_;
-  std::vector<std::uint32_t> uplink_ids_;
+  std::atomic<SharedIndex*> areas_index_{nullptr};
+  std::atomic<SharedIndex*> uplinks_index_{nullptr};
+  std::vector<std::unique_ptr<SharedIndex>> indexes_;  // every index made, for the readers
 };
 
 }  // namespace orven

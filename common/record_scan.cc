@@ -19,10 +19,10 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
     // The area of record k - AHEAD first: its pending slot is record k's.
     if (areas_ && k >= AHEAD) {
       const PendingArea& due = pending_[(k - AHEAD) % AHEAD];
-      const std::uint32_t id = cache_.area_id(due.key, due.length, due.hash);
+      const std::uint32_t id = keys_.area_id(due.key, due.length, due.hash);
       ScannedRecord& r = out[k - AHEAD];
-      r.area = id & ~KeyCache::MASKED;
-      r.masked = r.masked || (id & KeyCache::MASKED) != 0;
+      r.area = id;
+      r.masked = r.masked || keys_.area(id).masked;
     }
     if (k >= count) continue;
     const std::uint8_t* rec = raw + k * STAT_REC_SIZE;
@@ -32,9 +32,8 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
     r.masked = false;
     if (uplinks_) {
       const node_addr addr = decode_node_addr(rec + stat_rec_offset::uplink);
-      const std::uint32_t id = cache_.uplink_id(addr, hash_of(addr));
-      r.uplink = id & ~KeyCache::MASKED;
-      r.masked = (id & KeyCache::MASKED) != 0;
+      r.uplink = keys_.uplink_id(addr, hash_of(addr));
+      r.masked = keys_.uplink(r.uplink).masked;
     }
     if (areas_) {
       std::memcpy(tag_.areatag.data(), rec + stat_rec_offset::areatag, AREATAG_SIZE);
@@ -42,7 +41,7 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
       const std::size_t length = upper_case_tag(tag_);
       next.key = key_of(tag_, length, next.hash);
       next.length = static_cast<std::uint8_t>(length);
-      cache_.prefetch_area(next.hash);
+      keys_.prefetch_area(next.hash);
     }
   }
 }

@@ -41,7 +41,7 @@ struct ScanGroups {
 class RecordScanner {
  public:
   RecordScanner(KeyDirectory& directory, ScanGroups groups)
-      : cache_(directory),
+      : keys_(directory),
         areas_(groups.areas || directory.area_masks()),
         uplinks_(groups.uplinks || directory.uplink_masks()) {}
 
@@ -50,7 +50,7 @@ class RecordScanner {
   void scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out);
 
  private:
-  KeyCache cache_;
+  KeyDirectory& keys_;
   DayCache days_;
   // The areas of the records looked up AHEAD records after their keys are
   // made, so that the fetch of each one's slot overlaps the work on those
