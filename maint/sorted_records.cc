@@ -17,6 +17,8 @@ namespace orven {
 namespace {
 
 constexpr std::size_t VIEW_BLOCK_BYTES = std::size_t{VIEW_BLOCK_RECORDS} * STAT_REC_SIZE;
+// The view of a smaller file is made at once: a thread would cost more.
+constexpr std::uint64_t VIEW_MADE_HERE_BYTES = 1 << 20;
 
 Status write_from_store(WritableFile& work, record_store& store, std::uint32_t count,
                         std::uint8_t* buffer) {
@@ -131,11 +133,15 @@ FileRecords::~FileRecords() {
 Status FileRecords::open() {
   scratch_.reset(new (std::nothrow) std::uint8_t[VIEW_SCRATCH_BYTES]);
   if (scratch_ == nullptr) return Status::error(ENOMEM);
-  try {
-    maker_ = std::thread(&FileRecords::make_view, this);
-  } catch (const std::system_error&) {
-    make_view();  // here and now instead
+  if (length_ > VIEW_MADE_HERE_BYTES) {
+    try {
+      maker_ = std::thread(&FileRecords::make_view, this);
+      return Status::ok();
+    } catch (const std::system_error&) {
+      // Made here and now instead.
+    }
   }
+  make_view();
   return Status::ok();
 }
 

@@ -32,8 +32,8 @@ inline constexpr std::size_t VIEW_SCRATCH_BYTES = VIEW_BLOCKS * VIEW_BLOCK_RECOR
 // The records of a file at any position, through a view (FileView) of its
 // first `length` bytes, a block at a time: in place where the file is
 // mapped, else read into blocks of scratch space of its own. A view that
-// maps every page at once takes a while to make: it is made on a thread of
-// its own while the file is read for the keys.
+// maps every page at once takes a while to make: that of a large file is
+// made on a thread of its own while the file is read for the keys.
 class FileRecords {
  public:
   FileRecords(ReadableFile& file, std::uint64_t length);
