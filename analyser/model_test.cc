@@ -419,50 +419,40 @@ void apply_settings(const Case& c, RunState& state) {
   state.period.start = c.period_start;
 }
 
-std::string analyser_output(const Case& c, rec_date today) {
-  const Profile profile = testing::test_profile();
-  RunState state(profile);
-  set_today(state, today);
-  testing::StringFile out;
-  state.out_stream.attach(out);
-  apply_settings(c, state);
-  for (const ModelFile& f : c.files) {
-    stat_rec rec = testing::make_record({.uplink = f.uplink,
-                                         .received = f.received,
-                                         .size = f.size,
-                                         .file_name = f.name,
-                                         .areatag = f.tag});
-    process_record(state, rec);
-  }
-  print_report(state);
-  state.out_stream.close();
-  return out.text();
+stat_rec record_of(const ModelFile& f) {
+  return testing::make_record({.uplink = f.uplink,
+                               .received = f.received,
+                               .size = f.size,
+                               .file_name = f.name,
+                               .areatag = f.tag});
 }
 
-// The same run with the records coming as the file's blocks do: decoded
-// a block at a time (of a few odd sizes), then taken in order.
-std::string analyser_output_in_blocks(const Case& c, rec_date today, std::size_t block) {
+// The analyser's report of c, the records handed to it one at a time, or
+// (block > 0) as the file's blocks come: decoded a block at a time, then
+// taken in order.
+std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0) {
   const Profile profile = testing::test_profile();
   RunState state(profile);
   set_today(state, today);
   testing::StringFile out;
   state.out_stream.attach(out);
   apply_settings(c, state);
-  for (const ModelFile& f : c.files) {
-    state.held.add(testing::make_record({.uplink = f.uplink,
-                                         .received = f.received,
-                                         .size = f.size,
-                                         .file_name = f.name,
-                                         .areatag = f.tag}));
-  }
-  state.records = &state.held;
-  const std::uint8_t* bytes = state.held.bytes(0, 0, nullptr);
-  RecordScanner scanner(state.keys, scan_groups(state.settings));
-  std::vector<ScannedRecord> scanned(block);
-  for (std::size_t first = 0; first < c.files.size(); first += block) {
-    const std::size_t n = std::min(block, c.files.size() - first);
-    scanner.scan(bytes + first * STAT_REC_SIZE, n, scanned.data());
-    take_block(state, {first, n, bytes + first * STAT_REC_SIZE, scanned.data()});
+  if (block == 0) {
+    for (const ModelFile& f : c.files) {
+      stat_rec rec = record_of(f);
+      process_record(state, rec);
+    }
+  } else {
+    for (const ModelFile& f : c.files) state.held.add(record_of(f));
+    state.records = &state.held;
+    const std::uint8_t* bytes = state.held.bytes(0, 0, nullptr);
+    RecordScanner scanner(state.keys, scan_groups(state.settings));
+    std::vector<ScannedRecord> scanned(block);
+    for (std::size_t first = 0; first < c.files.size(); first += block) {
+      const std::size_t n = std::min(block, c.files.size() - first);
+      scanner.scan(bytes + first * STAT_REC_SIZE, n, scanned.data());
+      take_block(state, {first, n, bytes + first * STAT_REC_SIZE, scanned.data()});
+    }
   }
   print_report(state);
   state.out_stream.close();
@@ -496,7 +486,7 @@ TEST(ReportModel, RecordsTakenInBlocksGiveTheModelsReport) {
   for (int round = 0; round < 1000; ++round) {
     const Case c = random_case(random);
     const std::size_t block = std::size_t{1} + static_cast<std::size_t>(round % 3) * 16 + 3;
-    ASSERT_EQ(analyser_output_in_blocks(c, today, block), model_output(c, today))
+    ASSERT_EQ(analyser_output(c, today, block), model_output(c, today))
         << "round " << round << ": block " << block << " mode " << c.settings.report_mode
         << " total " << c.settings.total_days << " idle " << c.settings.idle_days << " records "
         << c.files.size();
