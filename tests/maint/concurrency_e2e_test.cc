@@ -19,23 +19,17 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
-#include <sstream>
-#include <thread>
 
+#include "tests/maint/held_tool.h"
 #include "tests/maint/tool_run.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace orven::testing {
 namespace {
-
-constexpr const char* STRACE = "/usr/bin/strace";
 
 // Records told apart by their size field; appended ones from here on.
 constexpr std::uint32_t APPENDED_ID = 1'000'000;
@@ -158,135 +152,14 @@ class Writer {
   int report_ = -1;
 };
 
-std::string first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// True while pid is stopped by its tracer on entering one of the renames.
-bool stopped_at_rename(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::istringstream call(first_line(proc + "/syscall"));
-  long number = -1;
-  if (!(call >> number)) return false;  // "running", or gone
-  const bool rename = number == SYS_renameat || number == SYS_renameat2
+// Every rename is held, that of the new file over the old one among them.
+HeldCalls renames() {
+  HeldCalls calls{"rename,renameat,renameat2", {SYS_renameat, SYS_renameat2}};
 #ifdef SYS_rename
-                      || number == SYS_rename
+  calls.numbers.push_back(SYS_rename);
 #endif
-      ;
-  if (!rename) return false;
-  std::ifstream status(proc + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("State:", 0) == 0) return line.find("t (tracing stop)") != std::string::npos;
-  }
-  return false;
+  return calls;
 }
-
-// `orvenmnt -R` in dir under strace, which holds each rename back by `delay`
-// on entry. Started by hand rather than through run_tool: the test has to
-// know strace's pid to find the tool while it runs.
-class HeldRename {
- public:
-  HeldRename(const std::string& dir, const std::string& delay) {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (entry.rfind("ORVEN=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) {
-        env_text.emplace_back(entry);
-      }
-    }
-    // The leak check cannot run under ptrace and would fail the run at its exit.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env_text.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
-                       ":detect_leaks=0");
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string renames = "rename,renameat,renameat2";
-    std::vector<std::string> argv_text = {STRACE,
-                                          "-f",
-                                          "-o",
-                                          "/dev/null",
-                                          "-e",
-                                          "trace=" + renames,
-                                          "-e",
-                                          "inject=" + renames + ":delay_enter=" + delay,
-                                          program_from_env("ORVEN_TEST_TOOL"),
-                                          "-R"};
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = capture_.file("stdout");
-    const std::string err = capture_.file("stderr");
-
-    strace_ = ::fork();
-    if (strace_ == 0) {
-      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (::chdir(dir.c_str()) != 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
-      ::dup2(out_fd, 1);
-      ::dup2(err_fd, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    if (strace_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
-  }
-  ~HeldRename() {
-    if (!ended_ && strace_ > 0) {
-      if (tool_ > 0) ::kill(tool_, SIGKILL);
-      ::kill(strace_, SIGKILL);
-      static_cast<void>(finish());
-    }
-  }
-  HeldRename(const HeldRename&) = delete;
-  HeldRename& operator=(const HeldRename&) = delete;
-
-  // Waits until the tool is stopped at its rename; false when it ended first.
-  bool wait_until_held() {
-    const std::string children =
-        "/proc/" + std::to_string(strace_) + "/task/" + std::to_string(strace_) + "/children";
-    for (;;) {
-      // Read anew each time: strace starts with a child of its own that
-      // tries out ptrace, and only then the tool.
-      std::istringstream pids(first_line(children));
-      for (pid_t pid; pids >> pid;) {
-        if (stopped_at_rename(pid)) {
-          tool_ = pid;
-          return true;
-        }
-      }
-      const pid_t ended = ::waitpid(strace_, &wstatus_, WNOHANG);
-      if (ended == strace_) {
-        ended_ = true;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  bool held() const { return tool_ > 0 && stopped_at_rename(tool_); }
-
-  RunResult finish() {
-    if (!ended_) {
-      while (::waitpid(strace_, &wstatus_, 0) < 0 && errno == EINTR) {
-      }
-      ended_ = true;
-    }
-    RunResult result;
-    result.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);
-    result.out = read_file(capture_.file("stdout"));
-    result.err = read_file(capture_.file("stderr"));
-    return result;
-  }
-
- private:
-  TempDir capture_;
-  pid_t strace_ = -1;
-  pid_t tool_ = -1;
-  int wstatus_ = 0;
-  bool ended_ = false;
-};
 
 class AppendDuringRename : public ::testing::Test {
  protected:
@@ -313,7 +186,7 @@ TEST_F(AppendDuringRename, WriterThatWaitsForTheLockAppendsToTheNewFile) {
   for (std::uint32_t round = 0; round < 3; ++round) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), old_);
-    HeldRename tool(dir.path(), "500ms");
+    HeldTool tool(dir.path(), renames(), "500ms");
     ASSERT_TRUE(tool.wait_until_held()) << tool.finish().err;
     const std::string appended = record(APPENDED_ID + round, {16, 8, 1997});
     Writer writer([&](const Writer::Report& report) {
@@ -342,7 +215,7 @@ TEST_F(AppendDuringRename, RecordOfAWriterWithoutLockIsCarriedOver) {
   for (const char* delay : {"500ms", "2s", "8s"}) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), old_);
-    HeldRename tool(dir.path(), delay);
+    HeldTool tool(dir.path(), renames(), delay);
     ASSERT_TRUE(tool.wait_until_held()) << tool.finish().err;
     Writer writer([&](const Writer::Report&) {
       return append_without_lock(dir.file("ORVEN.STA"), appended) ? 0 : 1;

@@ -2,33 +2,21 @@
 // themselves, in their new order, as it writes the new file. What may come
 // between the two, and the swap file that holds the records instead when
 // memory is short, run as the real program.
-#include <fcntl.h>
-#include <signal.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
-#include <cstring>
-#include <fstream>
 #include <random>
-#include <sstream>
-#include <thread>
 
+#include "tests/maint/held_tool.h"
 #include "tests/maint/tool_run.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
 
-extern char** environ;
-
 namespace orven::testing {
 namespace {
-
-constexpr const char* STRACE = "/usr/bin/strace";
 
 // Records out of date order, some in an area that -Pjunk removes, some
 // tags in lower case (upper-cased when masks are given).
@@ -47,131 +35,16 @@ std::string shuffled_records(std::uint32_t n) {
   return file.bytes();
 }
 
-std::string first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// True while pid is stopped by its tracer on entering the removal of a name.
-bool stopped_at_unlink(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  std::istringstream call(first_line(proc + "/syscall"));
-  long number = -1;
-  if (!(call >> number)) return false;
-  const bool unlink = number == SYS_unlinkat
+// The first removal of a name is that of a work file left over, once the
+// keys are sorted and before the new file is made and written: only it is
+// held.
+HeldCalls unlinks() {
+  HeldCalls calls{"unlink,unlinkat", {SYS_unlinkat}};
 #ifdef SYS_unlink
-                      || number == SYS_unlink
+  calls.numbers.push_back(SYS_unlink);
 #endif
-      ;
-  if (!unlink) return false;
-  std::ifstream status(proc + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("State:", 0) == 0) return line.find("t (tracing stop)") != std::string::npos;
-  }
-  return false;
+  return calls;
 }
-
-// `orvenmnt -R` in dir under strace, held back by `delay` when it first
-// removes a name: that of a work file left over, once the keys are sorted
-// and before the new file is made and written.
-class HeldBeforeTheWorkFile {
- public:
-  HeldBeforeTheWorkFile(const std::string& dir, const std::string& delay) {
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string_view entry(*e);
-      if (entry.rfind("ORVEN=", 0) != 0 && entry.rfind("ASAN_OPTIONS=", 0) != 0) {
-        env_text.emplace_back(entry);
-      }
-    }
-    // The leak check cannot run under ptrace and would fail the run at its exit.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env_text.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
-                       ":detect_leaks=0");
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    const std::string unlinks = "unlink,unlinkat";
-    std::vector<std::string> argv_text = {STRACE,
-                                          "-f",
-                                          "-o",
-                                          "/dev/null",
-                                          "-e",
-                                          "trace=" + unlinks,
-                                          "-e",
-                                          "inject=" + unlinks + ":delay_enter=" + delay + ":when=1",
-                                          program_from_env("ORVEN_TEST_TOOL"),
-                                          "-R"};
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string out = capture_.file("stdout");
-    const std::string err = capture_.file("stderr");
-    strace_ = ::fork();
-    if (strace_ == 0) {
-      const int out_fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err_fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (::chdir(dir.c_str()) != 0 || out_fd < 0 || err_fd < 0) ::_exit(126);
-      ::dup2(out_fd, 1);
-      ::dup2(err_fd, 2);
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    if (strace_ < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
-  }
-  ~HeldBeforeTheWorkFile() {
-    if (!ended_ && strace_ > 0) {
-      if (tool_ > 0) ::kill(tool_, SIGKILL);
-      ::kill(strace_, SIGKILL);
-      static_cast<void>(finish());
-    }
-  }
-  HeldBeforeTheWorkFile(const HeldBeforeTheWorkFile&) = delete;
-  HeldBeforeTheWorkFile& operator=(const HeldBeforeTheWorkFile&) = delete;
-
-  // Waits until the tool is held; false when it ended first.
-  bool wait_until_held() {
-    const std::string children =
-        "/proc/" + std::to_string(strace_) + "/task/" + std::to_string(strace_) + "/children";
-    for (;;) {
-      std::istringstream pids(first_line(children));
-      for (pid_t pid; pids >> pid;) {
-        if (stopped_at_unlink(pid)) {
-          tool_ = pid;
-          return true;
-        }
-      }
-      if (::waitpid(strace_, &wstatus_, WNOHANG) == strace_) {
-        ended_ = true;
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  bool held() const { return tool_ > 0 && stopped_at_unlink(tool_); }
-
-  RunResult finish() {
-    if (!ended_) {
-      while (::waitpid(strace_, &wstatus_, 0) < 0 && errno == EINTR) {
-      }
-      ended_ = true;
-    }
-    RunResult result;
-    result.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);
-    result.out = read_file(capture_.file("stdout"));
-    result.err = read_file(capture_.file("stderr"));
-    return result;
-  }
-
- private:
-  TempDir capture_;
-  pid_t strace_ = -1;
-  pid_t tool_ = -1;
-  int wstatus_ = 0;
-  bool ended_ = false;
-};
 
 TEST(ReadBack, FileCutByAnotherProgramBeforeItsRecordsAreReadBackStaysAsCut) {
   if (!runs_natively()) GTEST_SKIP() << "strace and truncate of native programs";
@@ -184,7 +57,7 @@ TEST(ReadBack, FileCutByAnotherProgramBeforeItsRecordsAreReadBackStaysAsCut) {
   for (const char* delay : {"1s", "4s", "16s"}) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), old_bytes);
-    HeldBeforeTheWorkFile tool(dir.path(), delay);
+    HeldTool tool(dir.path(), unlinks(), delay, 1);
     ASSERT_TRUE(tool.wait_until_held()) << tool.finish().err;
     ASSERT_EQ(::truncate(dir.file("ORVEN.STA").c_str(), static_cast<off_t>(cut_bytes.size())), 0);
     const bool cut_while_held = tool.held();
