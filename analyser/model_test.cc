@@ -405,6 +405,44 @@ Case large_listing_case(std::mt19937& random) {
   return c;
 }
 
+// Totals over files of thousands of records, many blocks of the file to a
+// period: most blocks are taken whole, by their totals.
+Case large_totals_case(std::mt19937& random) {
+  const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+  Case c;
+  ModelSettings& s = c.settings;
+  s.report_mode = 1 + pick(3);
+  s.sort_key = pick(5);
+  const int totals[] = {1, 7, 30};
+  s.total_days = totals[pick(3)];
+  s.brief = pick(3) == 0;
+  if (pick(4) == 0) {
+    s.idle_days = 1 + pick(30);
+    s.report_mode = 1;
+    s.total_days = 0;
+  }
+  if (pick(4) == 0) s.area_masks = {"AREA.1*"};
+  if (pick(4) == 0) s.uplink_masks = {"2:*"};
+  if (pick(3) == 0) c.period_start = {20, 7, 1997};
+  const int n = 5000 + pick(30000);
+  int day = to_day_number({1, 7, 1997});
+  for (int k = 0; k < n; ++k) {
+    // A day every few thousand records, sometimes one back or past today.
+    if (pick(2500) == 0) day += 1 + pick(3);
+    ModelFile f;
+    f.received = from_day_number(static_cast<day_number>(pick(3000) == 0 ? day - 2 : day));
+    if (pick(5000) == 0) f.received = {18, 8, 1997};  // the day after today
+    f.uplink = {static_cast<std::uint16_t>(1 + pick(3)), static_cast<std::uint16_t>(pick(40)), 1,
+                0};
+    f.size = static_cast<std::uint32_t>(random());
+    f.name = "F" + std::to_string(k) + ".ZIP";
+    const int area = pick(2) == 0 ? pick(4) : pick(400);
+    f.tag = (area % 3 == 0 ? "area." : "AREA.") + std::to_string(area);
+    c.files.push_back(f);
+  }
+  return c;
+}
+
 // The case's settings and preset start, as the command line gives them.
 void apply_settings(const Case& c, RunState& state) {
   Settings& s = state.settings;
@@ -427,9 +465,12 @@ stat_rec record_of(const ModelFile& f) {
                                .areatag = f.tag});
 }
 
+// Block size for the records read as the driver reads a file.
+constexpr std::size_t THE_FILE = SIZE_MAX;
+
 // The analyser's report of c, the records handed to it one at a time, or
 // (block > 0) as the file's blocks come: decoded a block at a time, then
-// taken in order.
+// taken in order, or read from a file by the decoding of the driver.
 std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0) {
   const Profile profile = testing::test_profile();
   RunState state(profile);
@@ -442,6 +483,24 @@ std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0
       stat_rec rec = record_of(f);
       process_record(state, rec);
     }
+  } else if (block == THE_FILE) {
+    testing::MemEnv env;
+    for (const ModelFile& f : c.files) {
+      std::string bytes(STAT_REC_SIZE, '\0');
+      encode_stat_rec(record_of(f), reinterpret_cast<std::uint8_t*>(bytes.data()));
+      env.files["ORVEN.STA"] += bytes;
+    }
+    Result<std::unique_ptr<ReadableFile>> file = env.open_read("ORVEN.STA", Sharing::share_all);
+    Result<std::unique_ptr<FileView>> view = (*file)->view(c.files.size() * STAT_REC_SIZE);
+    state.records = view->get();
+    EXPECT_TRUE(scan_records(**file, c.files.size(), state.keys, scan_groups(state.settings), 4,
+                             [&](const ScannedBlock& b) {
+                               take_block(state, b);
+                               return true;
+                             }));
+    print_report(state);
+    state.out_stream.close();
+    return out.text();
   } else {
     for (const ModelFile& f : c.files) state.held.add(record_of(f));
     state.records = &state.held;
@@ -489,6 +548,18 @@ TEST(ReportModel, RecordsTakenInBlocksGiveTheModelsReport) {
     ASSERT_EQ(analyser_output(c, today, block), model_output(c, today))
         << "round " << round << ": block " << block << " mode " << c.settings.report_mode
         << " total " << c.settings.total_days << " idle " << c.settings.idle_days << " records "
+        << c.files.size();
+  }
+}
+
+TEST(ReportModel, TotalsOfLargeFilesReadAsTheDriverReadsThem) {
+  std::mt19937 random(20261224);
+  const rec_date today{17, 8, 1997};
+  for (int round = 0; round < 40; ++round) {
+    const Case c = large_totals_case(random);
+    ASSERT_EQ(analyser_output(c, today, THE_FILE), model_output(c, today))
+        << "round " << round << ": mode " << c.settings.report_mode << " total "
+        << c.settings.total_days << " idle " << c.settings.idle_days << " records "
         << c.files.size();
   }
 }

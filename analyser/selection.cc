@@ -39,7 +39,9 @@ ScanGroups scan_groups(const Settings& s) {
   if (s.total_days != 0 && mode == ReportMode::unsorted) mode = ReportMode::by_area;
   const bool uplinks = groups_by_uplink(mode);
   // Totals by uplink alone are the one grouped report that needs no tag.
-  return {mode != ReportMode::unsorted && (groups_by_area(mode) || s.total_days == 0), uplinks};
+  const bool areas = mode != ReportMode::unsorted && (groups_by_area(mode) || s.total_days == 0);
+  // The reports that keep no list of files can take a block's totals.
+  return {areas, uplinks, mode != ReportMode::unsorted && area_keeps(s) != Keep::every_file};
 }
 
 namespace {
@@ -106,6 +108,27 @@ void take_block(RunState& state, const ScannedBlock& block) {
   const Keep keep = area_keeps(state.settings);
   AreaTable& areas = state.area_table;
   UplinkTable& uplinks = state.uplink_table;
+  if (from == 0 && (block.area_totals != nullptr || block.uplink_totals != nullptr) &&
+      state.period.holds_all(block.earliest_day, block.latest_day)) {
+    // Inside one period, and none of the records closes it: the block's
+    // totals are what its records would add one by one.
+    if (block.records[0].day < state.previous_day) ++state.dated_back;
+    state.dated_back += block.dated_back;
+    state.previous_day = block.records[block.count - 1].day;
+    if (groups_by_area(state.settings.report_mode)) {
+      for (std::size_t g = 0; g < block.area_groups; ++g) {
+        const GroupTotal& t = block.area_totals[g];
+        areas.add_total(t.id, keys, keep, t.files, t.bytes, t.last);
+      }
+    }
+    if (groups_by_uplink(state.settings.report_mode)) {
+      for (std::size_t g = 0; g < block.uplink_groups; ++g) {
+        const GroupTotal& t = block.uplink_totals[g];
+        uplinks.add_total(t.id, keys, t.files, t.bytes);
+      }
+    }
+    return;
+  }
   // One loop for each mode, so that the mode is not asked again for every
   // record.
   switch (state.settings.report_mode) {

@@ -106,6 +106,19 @@ class AreaTable {
     group.total += size;
   }
 
+  // As add(), for files records at once, the last of them numbered last,
+  // where keep is not every_file.
+  void add_total(std::uint32_t id, const KeyDirectory& keys, Keep keep, std::uint32_t files,
+                 std::uint64_t bytes, record_index last) {
+    if (id >= by_id_.size() || by_id_[id].generation != generation_) [[unlikely]] {
+      insert(id, keys.area(id));
+    }
+    ById& group = by_id_[id];
+    if (keep == Keep::last_file) files_[group.place].last_file = last;
+    group.count += files;
+    group.total += bytes;
+  }
+
   std::size_t count() const { return order_.size(); }  // area_count
   // The entries in the order of first appearance. Valid until the next
   // add() or clear().
@@ -158,6 +171,17 @@ class UplinkTable {
     if (keep_files) entry.files.put(arena_, index, area);
     entry.count += 1;
     entry.total += size;
+  }
+
+  // As add() without keeping files, for files records at once.
+  void add_total(std::uint32_t id, const KeyDirectory& keys, std::uint32_t files,
+                 std::uint64_t bytes) {
+    std::uint32_t place = places_.of(id);
+    if (place == GroupPlaces::NONE) [[unlikely]]
+      place = insert(id, keys.uplink(id).addr);
+    sorted_by_node& entry = entries_[place];
+    entry.count += files;
+    entry.total += bytes;
   }
 
   std::size_t count() const { return entries_.size(); }  // uplink_count

@@ -75,6 +75,13 @@ class PeriodEngine {
     return day;
   }
 
+  // True when every record dated from day earliest to day latest belongs
+  // to the open period and none of them closes it: a block of such records
+  // can be taken at once.
+  bool holds_all(day_number earliest, day_number latest) const {
+    return settled_ && earliest >= start_day_ && latest < end_day_;
+  }
+
   // True when a record of that day (as take() gave it) belongs to the open
   // period: it is not before the period's start.
   bool not_before_start(day_number day) const { return day >= start_day_; }

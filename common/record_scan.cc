@@ -59,6 +59,11 @@ struct Slot {
   std::vector<ScannedRecord> records;
   std::vector<char> text;  // with a TextMaker
   std::vector<std::uint32_t> text_ends;
+  std::vector<GroupTotal> area_totals;  // with totals
+  std::vector<GroupTotal> uplink_totals;
+  day_number earliest_day = 0;
+  day_number latest_day = 0;
+  std::uint32_t dated_back = 0;
   // Under mutex: the block the slot is for, and whether it is done.
   std::mutex mutex;
   std::condition_variable changed;
@@ -69,6 +74,59 @@ struct Slot {
   bool last = false;  // the read fell short: no block follows
   Status status = Status::ok();
   std::exception_ptr error;
+};
+
+// Adds up a block's records by group, on the thread that decoded them.
+class BlockTotals {
+ public:
+  void add_up(const ScannedRecord* records, std::size_t count, std::uint64_t first, bool areas,
+              bool uplinks, Slot& slot) {
+    slot.earliest_day = records[0].day;
+    slot.latest_day = records[0].day;
+    slot.dated_back = 0;
+    slot.area_totals.clear();
+    slot.uplink_totals.clear();
+    if (++generation_ == 0) {  // a new count of blocks: no place is of this one
+      std::fill(area_seen_.begin(), area_seen_.end(), 0);
+      std::fill(uplink_seen_.begin(), uplink_seen_.end(), 0);
+      generation_ = 1;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+      const ScannedRecord& r = records[k];
+      slot.earliest_day = std::min(slot.earliest_day, r.day);
+      slot.latest_day = std::max(slot.latest_day, r.day);
+      if (k > 0 && r.day < records[k - 1].day) ++slot.dated_back;
+      if (r.masked) continue;
+      if (areas) add(r.area, r.size, first + k, area_seen_, area_place_, slot.area_totals);
+      if (uplinks)
+        add(r.uplink, r.size, first + k, uplink_seen_, uplink_place_, slot.uplink_totals);
+    }
+  }
+
+ private:
+  void add(std::uint32_t id, std::uint32_t size, std::uint64_t index,
+           std::vector<std::uint32_t>& seen, std::vector<std::uint32_t>& place,
+           std::vector<GroupTotal>& totals) {
+    if (id >= seen.size()) {
+      seen.resize(std::max<std::size_t>(2 * seen.size(), id + 256), 0);
+      place.resize(seen.size());
+    }
+    if (seen[id] != generation_) {
+      seen[id] = generation_;
+      place[id] = static_cast<std::uint32_t>(totals.size());
+      totals.push_back({id, 0, 0, 0});
+    }
+    GroupTotal& total = totals[place[id]];
+    ++total.files;
+    total.bytes += size;
+    total.last = index;
+  }
+
+  std::uint32_t generation_ = 0;
+  std::vector<std::uint32_t> area_seen_;  // generation_ for the groups of this block
+  std::vector<std::uint32_t> area_place_;
+  std::vector<std::uint32_t> uplink_seen_;
+  std::vector<std::uint32_t> uplink_place_;
 };
 
 class Scan {
@@ -87,6 +145,10 @@ class Scan {
       if (text_ != nullptr) {
         slots_[k].text.resize(BLOCK_RECORDS * text_->max_bytes);
         slots_[k].text_ends.resize(BLOCK_RECORDS);
+      }
+      if (groups_.totals) {
+        slots_[k].area_totals.reserve(BLOCK_RECORDS);
+        slots_[k].uplink_totals.reserve(BLOCK_RECORDS);
       }
       slots_[k].block = k;
     }
@@ -150,10 +212,11 @@ class Scan {
   Status take_in_turn(ReadableFile& file, const ScannedBlockTaker& take) {
     RecordScanner scanner(directory_, groups_);
     std::unique_ptr<RecordText> text = text_ != nullptr ? text_->make() : nullptr;
+    BlockTotals totals;
     Slot& slot = slots_[0];
     std::uint64_t position = 0;
     for (std::uint64_t k = 0; k < blocks_; ++k) {
-      fill(slot, k, file, position, scanner, text.get());
+      fill(slot, k, file, position, scanner, text.get(), totals);
       if (slot.error) std::rethrow_exception(slot.error);
       if (!slot.status) return slot.status;
       if (slot.count != 0 && !take(block_of(slot, k))) break;
@@ -177,9 +240,11 @@ class Scan {
     std::uint64_t position = 0;
     std::unique_ptr<RecordScanner> scanner;
     std::unique_ptr<RecordText> text;
+    std::unique_ptr<BlockTotals> totals;
     try {
       scanner = std::make_unique<RecordScanner>(directory_, groups_);
       if (text_ != nullptr) text = text_->make();
+      totals = std::make_unique<BlockTotals>();
     } catch (...) {
       return;  // the others read its blocks
     }
@@ -194,7 +259,7 @@ class Scan {
           slot.changed.wait(lock, [&] { return stop_ || (slot.block == k && !slot.ready); });
           if (stop_) return;
         }
-        fill(slot, k, *file, position, *scanner, text.get());
+        fill(slot, k, *file, position, *scanner, text.get(), *totals);
         // Once ready, the slot is the taker's, and then another thread's.
         const bool ends = !slot.status || slot.error || slot.last;
         {
@@ -213,13 +278,26 @@ class Scan {
       block.text = slot.text.data();
       block.text_ends = slot.text_ends.data();
     }
+    if (groups_.totals) {
+      block.earliest_day = slot.earliest_day;
+      block.latest_day = slot.latest_day;
+      block.dated_back = slot.dated_back;
+      if (groups_.areas) {
+        block.area_totals = slot.area_totals.data();
+        block.area_groups = slot.area_totals.size();
+      }
+      if (groups_.uplinks) {
+        block.uplink_totals = slot.uplink_totals.data();
+        block.uplink_groups = slot.uplink_totals.size();
+      }
+    }
     return block;
   }
 
   // Reads and decodes block k into slot, and writes its text with text;
   // position is where file's reads go on.
   void fill(Slot& slot, std::uint64_t k, ReadableFile& file, std::uint64_t& position,
-            RecordScanner& scanner, RecordText* text) {
+            RecordScanner& scanner, RecordText* text, BlockTotals& totals) {
     slot.count = 0;
     slot.last = false;
     slot.status = Status::ok();
@@ -243,6 +321,10 @@ class Scan {
     slot.last = slot.count < records;
     try {
       scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
+      if (groups_.totals && slot.count != 0) {
+        totals.add_up(slot.records.data(), slot.count, k * BLOCK_RECORDS, groups_.areas,
+                      groups_.uplinks, slot);
+      }
       if (text != nullptr) {
         char* const begin = slot.text.data();
         char* end = begin;

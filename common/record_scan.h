@@ -35,6 +35,19 @@ struct ScannedRecord {
 struct ScanGroups {
   bool areas = false;
   bool uplinks = false;
+  // Each block's totals by the groups numbered (see GroupTotal), for the
+  // reports that count records and keep nothing else of them.
+  bool totals = false;
+};
+
+// What the records of a block that no mask leaves out bring one group: in
+// a block that lies inside one period, what record after record would
+// add to the group's totals, at once.
+struct GroupTotal {
+  std::uint32_t id = 0;  // the group's number
+  std::uint32_t files = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t last = 0;  // the index of the group's last record in the file
 };
 
 // Decodes one record at a time; one per thread.
@@ -95,6 +108,17 @@ struct ScannedBlock {
   // text_ends[k]).
   const char* text = nullptr;
   const std::uint32_t* text_ends = nullptr;
+  // With totals: the earliest and the latest day of the block's records,
+  // how many of them are dated before the record before them (from the
+  // second on), and the totals of the groups in the order of their first
+  // records in the block.
+  day_number earliest_day = 0;
+  day_number latest_day = 0;
+  std::uint32_t dated_back = 0;
+  const GroupTotal* area_totals = nullptr;
+  std::size_t area_groups = 0;
+  const GroupTotal* uplink_totals = nullptr;
+  std::size_t uplink_groups = 0;
 
   std::string_view text_of(std::size_t k) const {
     const std::uint32_t begin = k == 0 ? 0 : text_ends[k - 1];

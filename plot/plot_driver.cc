@@ -138,9 +138,7 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   const Status read =
       scan_records(stat_file, *length / STAT_REC_SIZE, accumulator.keys(),
                    accumulator.scan_groups(), scan_workers(), [&](const ScannedBlock& block) {
-                     for (std::size_t k = 0; k < block.count; ++k) {
-                       accumulator.add(block.records[k], block.bytes + k * STAT_REC_SIZE);
-                     }
+                     accumulator.add(block);
                      return true;
                    });
   if (!read) {

@@ -115,7 +115,9 @@ class TrafficAccumulator {
   // The directory that the scan numbers the groups in, with the masks of
   // the settings, and the groups it must number.
   KeyDirectory& keys() { return keys_; }
-  ScanGroups scan_groups() const { return {.areas = by_area_, .uplinks = !by_area_}; }
+  ScanGroups scan_groups() const {
+    return {.areas = by_area_, .uplinks = !by_area_, .totals = true};
+  }
 
   // Takes the next record in file order: what the scan made of it, and
   // its STAT_REC_SIZE bytes at raw. Inline, as the loop over a block is:
@@ -127,15 +129,31 @@ class TrafficAccumulator {
     if (record.masked || !period_.not_before_start(day)) return;
     count(groups_.find(by_area_ ? record.area : record.uplink), record.size);
   }
+  // Takes the next block in file order: by its totals where it lies inside
+  // the open period and none of its records closes it, else record by
+  // record.
+  void add(const ScannedBlock& block) {
+    const GroupTotal* totals = by_area_ ? block.area_totals : block.uplink_totals;
+    if (totals != nullptr && period_.holds_all(block.earliest_day, block.latest_day)) {
+      const std::size_t groups = by_area_ ? block.area_groups : block.uplink_groups;
+      for (std::size_t g = 0; g < groups; ++g) {
+        count(groups_.find(totals[g].id), totals[g].bytes, totals[g].files);
+      }
+      return;
+    }
+    for (std::size_t k = 0; k < block.count; ++k) {
+      add(block.records[k], block.bytes + k * STAT_REC_SIZE);
+    }
+  }
   // The periods so far, the open one included; the accumulator is spent.
   Traffic finish();
 
  private:
   [[gnu::noinline]] void close_period();
-  void count(GroupIndex::Found group, std::uint32_t size) {
+  void count(GroupIndex::Found group, std::uint64_t bytes, std::uint64_t files = 1) {
     if (group.counts.files == 0) touched_.push_back(group.id);
-    ++group.counts.files;
-    group.counts.bytes += size;
+    group.counts.files += files;
+    group.counts.bytes += bytes;
   }
 
   const PlotSettings settings_;
