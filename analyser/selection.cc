@@ -89,6 +89,23 @@ void count_record(RunState& state, const ScannedRecord& record, const std::uint8
   }
 }
 
+// True when a block can be taken by its totals: it lies inside the open
+// period, none of its records closes it, and each straggler that belongs to
+// the period counts in a group that has an entry already, so that taking
+// it after the totals changes no order of first appearance.
+bool takes_totals(const RunState& state, const ScannedBlock& block, bool by_area, bool by_uplink) {
+  if (!state.period.holds_all(block.earliest_day, block.latest_day)) return false;
+  for (std::size_t s = 0; s < block.straggler_count; ++s) {
+    const ScannedRecord& r = block.records[block.stragglers[s]];
+    if (!state.period.not_before_start(r.day)) continue;
+    if ((by_area && !state.area_table.contains(r.area)) ||
+        (by_uplink && !state.uplink_table.contains(r.uplink))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void take_block(RunState& state, const ScannedBlock& block) {
@@ -108,24 +125,32 @@ void take_block(RunState& state, const ScannedBlock& block) {
   const Keep keep = area_keeps(state.settings);
   AreaTable& areas = state.area_table;
   UplinkTable& uplinks = state.uplink_table;
+  const bool by_area = groups_by_area(state.settings.report_mode);
+  const bool by_uplink = groups_by_uplink(state.settings.report_mode);
   if (from == 0 && (block.area_totals != nullptr || block.uplink_totals != nullptr) &&
-      state.period.holds_all(block.earliest_day, block.latest_day)) {
+      takes_totals(state, block, by_area, by_uplink)) {
     // Inside one period, and none of the records closes it: the block's
     // totals are what its records would add one by one.
     if (block.records[0].day < state.previous_day) ++state.dated_back;
     state.dated_back += block.dated_back;
     state.previous_day = block.records[block.count - 1].day;
-    if (groups_by_area(state.settings.report_mode)) {
+    if (by_area) {
       for (std::size_t g = 0; g < block.area_groups; ++g) {
         const GroupTotal& t = block.area_totals[g];
         areas.add_total(t.id, keys, keep, t.files, t.bytes, t.last);
       }
     }
-    if (groups_by_uplink(state.settings.report_mode)) {
+    if (by_uplink) {
       for (std::size_t g = 0; g < block.uplink_groups; ++g) {
         const GroupTotal& t = block.uplink_totals[g];
         uplinks.add_total(t.id, keys, t.files, t.bytes);
       }
+    }
+    for (std::size_t s = 0; s < block.straggler_count; ++s) {
+      const std::size_t k = block.stragglers[s];
+      if (!state.period.not_before_start(block.records[k].day)) continue;
+      if (by_area) add_to_areas(areas, keys, keep, block.records[k], block.first + k);
+      if (by_uplink) add_to_uplinks(uplinks, keys, !totals, block.records[k], block.first + k);
     }
     return;
   }

@@ -118,6 +118,10 @@ class AreaTable {
     group.count += files;
     group.total += bytes;
   }
+  // True when area number id has an entry.
+  bool contains(std::uint32_t id) const {
+    return id < by_id_.size() && by_id_[id].generation == generation_;
+  }
 
   std::size_t count() const { return order_.size(); }  // area_count
   // The entries in the order of first appearance. Valid until the next
@@ -143,7 +147,7 @@ class AreaTable {
   void keep_file(Keep keep, record_index index, area_files& kept) {
     if (keep == Keep::every_file) {
       kept.files.put(arena_, index);
-    } else {
+    } else if (index >= kept.last_file) {  // a block's totals may have come first
       kept.last_file = index;
     }
   }
@@ -183,6 +187,8 @@ class UplinkTable {
     entry.count += files;
     entry.total += bytes;
   }
+  // True when uplink number id has an entry.
+  bool contains(std::uint32_t id) const { return places_.of(id) != GroupPlaces::NONE; }
 
   std::size_t count() const { return entries_.size(); }  // uplink_count
   std::vector<sorted_by_node>& entries() { return entries_; }

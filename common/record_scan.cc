@@ -61,6 +61,8 @@ struct Slot {
   std::vector<std::uint32_t> text_ends;
   std::vector<GroupTotal> area_totals;  // with totals
   std::vector<GroupTotal> uplink_totals;
+  std::vector<std::uint32_t> stragglers;
+  bool totals_usable = false;
   day_number earliest_day = 0;
   day_number latest_day = 0;
   std::uint32_t dated_back = 0;
@@ -75,6 +77,9 @@ struct Slot {
   Status status = Status::ok();
   std::exception_ptr error;
 };
+
+// A block with more records dated before its first is taken record by record.
+constexpr std::size_t MAX_STRAGGLERS = 64;
 
 // Adds up a block's records by group, on the thread that decoded them.
 class BlockTotals {
@@ -91,15 +96,24 @@ class BlockTotals {
       std::fill(uplink_seen_.begin(), uplink_seen_.end(), 0);
       generation_ = 1;
     }
+    slot.stragglers.clear();
+    slot.totals_usable = true;
     for (std::size_t k = 0; k < count; ++k) {
       const ScannedRecord& r = records[k];
-      slot.earliest_day = std::min(slot.earliest_day, r.day);
       slot.latest_day = std::max(slot.latest_day, r.day);
       if (k > 0 && r.day < records[k - 1].day) ++slot.dated_back;
       if (r.masked) continue;
+      if (r.day < slot.earliest_day) {
+        // Dated before the block's first record, perhaps before the period:
+        // left to the taker, which knows.
+        if (slot.stragglers.size() == MAX_STRAGGLERS) slot.totals_usable = false;
+        if (slot.totals_usable) slot.stragglers.push_back(static_cast<std::uint32_t>(k));
+        continue;
+      }
       if (areas) add(r.area, r.size, first + k, area_seen_, area_place_, slot.area_totals);
-      if (uplinks)
+      if (uplinks) {
         add(r.uplink, r.size, first + k, uplink_seen_, uplink_place_, slot.uplink_totals);
+      }
     }
   }
 
@@ -149,6 +163,7 @@ class Scan {
       if (groups_.totals) {
         slots_[k].area_totals.reserve(BLOCK_RECORDS);
         slots_[k].uplink_totals.reserve(BLOCK_RECORDS);
+        slots_[k].stragglers.reserve(MAX_STRAGGLERS);
       }
       slots_[k].block = k;
     }
@@ -278,7 +293,9 @@ class Scan {
       block.text = slot.text.data();
       block.text_ends = slot.text_ends.data();
     }
-    if (groups_.totals) {
+    if (groups_.totals && slot.totals_usable) {
+      block.stragglers = slot.stragglers.data();
+      block.straggler_count = slot.stragglers.size();
       block.earliest_day = slot.earliest_day;
       block.latest_day = slot.latest_day;
       block.dated_back = slot.dated_back;

@@ -108,13 +108,18 @@ struct ScannedBlock {
   // text_ends[k]).
   const char* text = nullptr;
   const std::uint32_t* text_ends = nullptr;
-  // With totals: the earliest and the latest day of the block's records,
-  // how many of them are dated before the record before them (from the
-  // second on), and the totals of the groups in the order of their first
-  // records in the block.
+  // With totals: the first record's day and the latest of the block, how
+  // many records are dated before the record before them (from the second
+  // on), and the totals of the groups in the order of their first records
+  // in the block, of every record but the masked ones and the stragglers:
+  // those dated before the first (k in stragglers[0, straggler_count)),
+  // which may lie before the open period. Nothing where a block has too
+  // many of them.
   day_number earliest_day = 0;
   day_number latest_day = 0;
   std::uint32_t dated_back = 0;
+  const std::uint32_t* stragglers = nullptr;
+  std::size_t straggler_count = 0;
   const GroupTotal* area_totals = nullptr;
   std::size_t area_groups = 0;
   const GroupTotal* uplink_totals = nullptr;

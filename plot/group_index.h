@@ -45,6 +45,8 @@ class GroupIndex {
     }
     return add(key);
   }
+  // True when the key numbered key has its group.
+  bool known(std::uint32_t key) const { return key < entries_.size() && entries_[key].id != NONE; }
   // The counts of the group numbered id.
   Counts& counts(group_id id) { return entries_[keys_of_[id]].counts; }
 
