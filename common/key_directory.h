@@ -80,21 +80,34 @@ class StableArray {
 // thread at a time, under the directory's lock, fills free ones. A full
 // index is not grown in place: a bigger one takes its place, and the old
 // one stays readable (it holds fewer keys; a miss there goes to the lock).
+// A slot holds the first two words of its key too, and whether they are
+// the whole key (the rest is NULs): most keys are found without a look at
+// the directory's own copy of them.
 class SharedIndex {
  public:
   explicit SharedIndex(std::size_t slots);
 
-  // The number of the key with this hash for which same(number) holds, or
-  // NOT_FOUND.
+  // The first words of a key, and whether they are all of it.
+  struct Prefix {
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+    bool whole = true;
+  };
+
+  // The number of the key with this hash and prefix for which, unless the
+  // prefix is the whole key, same(number) holds; or NOT_FOUND.
   static constexpr std::uint32_t NOT_FOUND = UINT32_MAX;
   template <class Same>
-  std::uint32_t find(std::uint32_t hash, Same same) const {
+  std::uint32_t find(std::uint32_t hash, const Prefix& key, Same same) const {
     for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
-      const std::uint64_t slot = slots_[at].load(std::memory_order_acquire);
-      if (slot == 0) return NOT_FOUND;
-      if (static_cast<std::uint32_t>(slot >> 32) == hash) {
-        const auto number = static_cast<std::uint32_t>(slot) - 1;
-        if (same(number)) return number;
+      const Slot& slot = slots_[at];
+      const std::uint64_t tag = slot.tag.load(std::memory_order_acquire);
+      if (tag == 0) return NOT_FOUND;
+      const bool whole = (tag & WHOLE) != 0;
+      if (static_cast<std::uint32_t>(tag >> 32) == hash && slot.first == key.first &&
+          slot.second == key.second && whole == key.whole) {
+        const auto number = (static_cast<std::uint32_t>(tag) & ~WHOLE) - 1;
+        if (whole || same(number)) return number;
       }
     }
   }
@@ -103,14 +116,32 @@ class SharedIndex {
   // Under the lock: true when one more key leaves the index at most half full.
   bool has_room() const { return 2 * (used_ + 1) <= mask_ + 1; }
   std::size_t size() const { return mask_ + 1; }
-  // Under the lock, with has_room().
-  void insert(std::uint32_t hash, std::uint32_t number);
+  // Under the lock, with has_room(); number is below 2^31 - 1.
+  void insert(std::uint32_t hash, const Prefix& key, std::uint32_t number);
 
  private:
-  std::unique_ptr<std::atomic<std::uint64_t>[]> slots_;
+  static constexpr std::uint32_t WHOLE = std::uint32_t{1} << 31;
+  struct Slot {
+    // The hash, the number + 1 and WHOLE; 0 in a free slot. Released
+    // after the words: a thread that sees it sees them.
+    std::atomic<std::uint64_t> tag{0};
+    std::uint64_t first = 0;
+    std::uint64_t second = 0;
+  };
+  std::unique_ptr<Slot[]> slots_;
   std::size_t mask_;
   std::size_t used_ = 0;
 };
+
+// The index's prefix of an area key and of an uplink address.
+inline SharedIndex::Prefix prefix_of(const area_key& key) {
+  return {key.words[0], key.words[1], (key.words[2] | key.words[3] | key.words[4]) == 0};
+}
+inline SharedIndex::Prefix prefix_of(node_addr a) {
+  return {static_cast<std::uint64_t>(a.zone) | static_cast<std::uint64_t>(a.net) << 16 |
+              static_cast<std::uint64_t>(a.node) << 32 | static_cast<std::uint64_t>(a.point) << 48,
+          0, true};
+}
 
 class KeyDirectory {
  public:
@@ -124,16 +155,13 @@ class KeyDirectory {
   // on any thread; throws std::bad_alloc when memory runs out (or numbers).
   std::uint32_t area_id(const area_key& key, std::size_t tag_length, std::uint32_t hash) {
     const std::uint32_t id =
-        areas_index_.load(std::memory_order_acquire)->find(hash, [&](std::uint32_t n) {
-          return areas_[n].key.same(key);
-        });
+        areas_index_.load(std::memory_order_acquire)
+            ->find(hash, prefix_of(key), [&](std::uint32_t n) { return areas_[n].key.same(key); });
     return id != SharedIndex::NOT_FOUND ? id : add_area(key, tag_length, hash);
   }
   std::uint32_t uplink_id(node_addr addr, std::uint32_t hash) {
-    const std::uint32_t id =
-        uplinks_index_.load(std::memory_order_acquire)->find(hash, [&](std::uint32_t n) {
-          return uplinks_[n].addr == addr;
-        });
+    const std::uint32_t id = uplinks_index_.load(std::memory_order_acquire)
+                                 ->find(hash, prefix_of(addr), [](std::uint32_t) { return true; });
     return id != SharedIndex::NOT_FOUND ? id : add_uplink(addr, hash);
   }
   // Has the processor fetch where the lookup of an area's hash begins.
@@ -154,9 +182,10 @@ class KeyDirectory {
                                            std::uint32_t hash);
   [[gnu::noinline]] std::uint32_t add_uplink(node_addr addr, std::uint32_t hash);
   // Room for one more key in the index at current, which indexes count
-  // keys whose hashes hash_of_number() gives: a bigger index where it is full.
-  template <class HashOf>
-  void make_room(std::atomic<SharedIndex*>& current, std::size_t count, HashOf hash_of_number);
+  // keys whose hashes and prefixes key_of_number() gives: a bigger index
+  // where it is full.
+  template <class KeyOf>
+  void make_room(std::atomic<SharedIndex*>& current, std::size_t count, KeyOf key_of_number);
 
   const MaskInfo& area_masks_;
   const MaskInfo& uplink_masks_;

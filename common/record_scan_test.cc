@@ -100,6 +100,45 @@ TEST(RecordScan, EveryRecordInFileOrderWhateverTheThreads) {
   }
 }
 
+// Tags alike in their first sixteen characters, or alike but for their
+// case, are told apart or found the same as their texts say.
+TEST(RecordScan, AreasByTheirWholeUpperCasedTags) {
+  const std::vector<std::string> tags = {"ABCDEFGHIJKLMNOP",  "ABCDEFGHIJKLMNOPQ",
+                                         "abcdefghijklmnopq", "ABCDEFGHIJKLMNOPR",
+                                         "abcdefghijklmnop",  std::string(40, 'A')};
+  StatFile file;
+  for (int round = 0; round < 3; ++round) {
+    for (const std::string& tag : tags) file.add({.areatag = tag});
+  }
+  TempDir dir;
+  testing::write_file(dir.file("ORVEN.STA"), file.bytes());
+  MaskInfo none;
+  KeyDirectory keys(none, none);
+  std::vector<std::uint32_t> ids;
+  ASSERT_TRUE(scan_records(*open(dir.file("ORVEN.STA")), 3 * tags.size(), keys, {true, false}, 1,
+                           [&](const ScannedBlock& b) {
+                             for (std::size_t k = 0; k < b.count; ++k)
+                               ids.push_back(b.records[k].area);
+                             return true;
+                           }));
+  ASSERT_EQ(ids.size(), 3 * tags.size());
+  for (std::size_t k = 0; k < ids.size(); ++k) {
+    EXPECT_EQ(ids[k], ids[k % tags.size()]) << k;
+    std::string upper = tags[k % tags.size()];
+    upper_case_ascii(upper);
+    EXPECT_EQ(keys.area(ids[k]).tag_text(), upper) << k;
+  }
+  EXPECT_EQ(ids[1], ids[2]);
+  EXPECT_EQ(ids[0], ids[4]);
+  for (const std::size_t a : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{5}}) {
+    for (const std::size_t b : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{5}}) {
+      if (a != b) {
+        EXPECT_NE(ids[a], ids[b]) << a << " " << b;
+      }
+    }
+  }
+}
+
 // Each group's verdict comes from the masks, whichever thread met it first.
 TEST(RecordScan, MasksJudgeEachRecordByItsGroups) {
   TempDir dir;
