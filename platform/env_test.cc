@@ -220,7 +220,8 @@ TEST_F(EnvTest, ViewsReadAnywhereAndSurviveACutFile) {
   fs::resize_file(fs_path(a), 1000);
   const std::uint8_t* got = (*view)->bytes(2 * 65536, 100, scratch);
   // Mapped bytes are touched only when used: the status comes after.
-  const std::string seen = got != nullptr ? std::string(reinterpret_cast<const char*>(got), 100) : "";
+  const std::string seen =
+      got != nullptr ? std::string(reinterpret_cast<const char*>(got), 100) : "";
   EXPECT_EQ((*view)->status().number(), EIO);
   if (got != nullptr) {
     EXPECT_EQ(seen, std::string(100, '\0'));  // zeros past the new end
