@@ -153,16 +153,19 @@ class Scan {
         groups_(groups),
         text_(text),
         slots_(slots) {
+    // A small file needs no room for a whole block.
+    const auto block_records =
+        static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK_RECORDS, count));
     for (std::size_t k = 0; k < slots_.size(); ++k) {
-      slots_[k].bytes.resize(BLOCK_RECORDS * STAT_REC_SIZE);
-      slots_[k].records.resize(BLOCK_RECORDS);
+      slots_[k].bytes.resize(block_records * STAT_REC_SIZE);
+      slots_[k].records.resize(block_records);
       if (text_ != nullptr) {
-        slots_[k].text.resize(BLOCK_RECORDS * text_->max_bytes);
-        slots_[k].text_ends.resize(BLOCK_RECORDS);
+        slots_[k].text.resize(block_records * text_->max_bytes);
+        slots_[k].text_ends.resize(block_records);
       }
       if (groups_.totals) {
-        slots_[k].area_totals.reserve(BLOCK_RECORDS);
-        slots_[k].uplink_totals.reserve(BLOCK_RECORDS);
+        slots_[k].area_totals.reserve(block_records);
+        slots_[k].uplink_totals.reserve(block_records);
         slots_[k].stragglers.reserve(MAX_STRAGGLERS);
       }
       slots_[k].block = k;
