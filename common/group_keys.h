@@ -2,8 +2,10 @@
 // uplink by its address, and their hashes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "common/field_words.h"
@@ -52,6 +54,47 @@ struct area_key {
     for (std::size_t w = 2; w < AREATAG_WORDS; ++w) {
       key.words[w] = areatag_word(rec, w) & text_lanes(length, w);
     }
+  }
+  hash = key_hash(key, length);
+  return key;
+}
+
+// key_of() of the tag field at tag (AREATAG_SIZE bytes of a record) once
+// upper-cased, made in registers from the field itself: a copy that is
+// upper-cased in place and read again costs stores and loads that wait for
+// each other. Gives the length of the tag's text too.
+[[gnu::always_inline]] inline area_key upper_key_of(const std::uint8_t* tag, std::size_t& length,
+                                                    std::uint32_t& hash) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  std::uint64_t words[AREA_KEY_WORDS];
+  std::memcpy(&words[0], tag, 8);
+  std::memcpy(&words[1], tag + 8, 8);
+  const char* text = reinterpret_cast<const char*>(tag);
+  if constexpr (std::endian::native == std::endian::little) {
+    // As areatag_length(), on the words at hand.
+    const std::uint64_t nul0 = (words[0] - ones) & ~words[0] & high;
+    const std::uint64_t nul1 = (words[1] - ones) & ~words[1] & high;
+    if ((nul0 | nul1) != 0) {
+      const std::uint64_t word0_clean = -static_cast<std::uint64_t>(nul0 == 0);
+      const std::uint64_t first = nul0 | (nul1 & word0_clean);
+      length = ((word0_clean & 64) + static_cast<std::size_t>(std::countr_zero(first))) / 8;
+    } else {
+      length = 16 + field_length(text + 16, AREATAG_SIZE - 16);
+    }
+  } else {
+    length = field_length(text, AREATAG_SIZE);
+  }
+  area_key key;
+  const std::size_t used = length < 16 ? 2 : AREA_KEY_WORDS;
+  for (std::size_t w = 2; w < used; ++w) std::memcpy(&words[w], tag + 8 * w, 8);
+  for (std::size_t w = 0; w < used; ++w) {
+    const std::uint64_t word = words[w] & text_lanes(length, w);
+    const std::uint64_t low7 = word & ~high;
+    const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;
+    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;
+    const std::uint64_t letters = from_a & ~past_z & ~word & high;
+    key.words[w] = word ^ (letters >> 2);
   }
   hash = key_hash(key, length);
   return key;

@@ -22,7 +22,9 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
       const std::uint32_t id = keys_.area_id(due.key, due.length, due.hash);
       ScannedRecord& r = out[k - AHEAD];
       r.area = id;
-      r.masked = r.masked || keys_.area(id).masked;
+      // The verdict lies with the key in the directory: a look there costs
+      // a fetch of its own, made only where there are masks.
+      if (area_masks_) r.masked = r.masked || keys_.area(id).masked;
     }
     if (k >= count) continue;
     const std::uint8_t* rec = raw + k * STAT_REC_SIZE;
@@ -33,13 +35,12 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
     if (uplinks_) {
       const node_addr addr = decode_node_addr(rec + stat_rec_offset::uplink);
       r.uplink = keys_.uplink_id(addr, hash_of(addr));
-      r.masked = keys_.uplink(r.uplink).masked;
+      if (uplink_masks_) r.masked = keys_.uplink(r.uplink).masked;
     }
     if (areas_) {
-      std::memcpy(tag_.areatag.data(), rec + stat_rec_offset::areatag, AREATAG_SIZE);
       PendingArea& next = pending_[k % AHEAD];
-      const std::size_t length = upper_case_tag(tag_);
-      next.key = key_of(tag_, length, next.hash);
+      std::size_t length;
+      next.key = upper_key_of(rec + stat_rec_offset::areatag, length, next.hash);
       next.length = static_cast<std::uint8_t>(length);
       keys_.prefetch_area(next.hash);
     }

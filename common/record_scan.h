@@ -56,7 +56,9 @@ class RecordScanner {
   RecordScanner(KeyDirectory& directory, ScanGroups groups)
       : keys_(directory),
         areas_(groups.areas || directory.area_masks()),
-        uplinks_(groups.uplinks || directory.uplink_masks()) {}
+        uplinks_(groups.uplinks || directory.uplink_masks()),
+        area_masks_(directory.area_masks()),
+        uplink_masks_(directory.uplink_masks()) {}
 
   // The count records of STAT_REC_SIZE bytes each at raw, into out. Throws
   // std::bad_alloc when a new group cannot be numbered.
@@ -75,9 +77,10 @@ class RecordScanner {
     std::uint8_t length = 0;
   };
   PendingArea pending_[AHEAD];
-  stat_rec tag_;  // the tag being upper-cased; nothing else of it is used
   bool areas_;
   bool uplinks_;
+  bool area_masks_;
+  bool uplink_masks_;
 };
 
 // Text that the threads write for each record beside its decoding, where
