@@ -239,7 +239,7 @@ char* write_name_of(char* p, const std::uint8_t* raw) {
 
 // The files of a listing lie all over the file: each is asked for this
 // many lines ahead, so that fetching it overlaps the lines in between.
-constexpr std::size_t FETCH_AHEAD = 16;
+constexpr std::size_t FETCH_AHEAD = 48;
 
 void fetch_ahead(FileView& records, record_index index) {
   records.prefetch(index * STAT_REC_SIZE, STAT_REC_SIZE);
