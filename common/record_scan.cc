@@ -373,9 +373,12 @@ class Scan {
 }  // namespace
 
 std::size_t scan_workers() {
-  // Past eight threads the copies from the system's cache are the bound,
-  // and each thread's blocks are memory.
-  return std::min<std::size_t>(usable_processors(), 8);
+  // One processor is left to the thread that takes the blocks, which sets
+  // the pace; on two, both decode (measured faster than one). Past eight
+  // threads the copies from the system's cache are the bound, and each
+  // thread's blocks are memory.
+  const std::size_t processors = usable_processors();
+  return processors <= 2 ? processors : std::min<std::size_t>(processors - 1, 8);
 }
 
 Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
