@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace orven {
 
 void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out) {
