@@ -22,10 +22,6 @@ void start_first_period(RunState& state) {
   }
 }
 
-// Counts a selected record as the report mode says.
-void count_record(RunState& state, const ScannedRecord& record, const std::uint8_t* raw,
-                  record_index index);
-
 }  // namespace
 
 void print_unsorted_record(RunState& state, const std::uint8_t* raw) {
@@ -46,14 +42,14 @@ ScanGroups scan_groups(const Settings& s) {
 
 namespace {
 
-// Takes records [from, block.count) of the block, counting each selected
-// one with count(record, raw, index): the period and its roll-over, the
+// Takes the records of the block, counting each selected one with
+// count(record, raw, index): the period and its roll-over, the
 // dates going back, the masks' verdict and the period's start, in file
 // order.
 template <class Count>
-void take_records(RunState& state, const ScannedBlock& block, std::size_t from, Count&& count) {
+void take_records(RunState& state, const ScannedBlock& block, Count&& count) {
   PeriodEngine& period = state.period;
-  for (std::size_t k = from; k < block.count; ++k) {
+  for (std::size_t k = 0; k < block.count; ++k) {
     const ScannedRecord& record = block.records[k];
     const std::uint8_t* raw = block.bytes + k * STAT_REC_SIZE;
     const day_number day = period.take_day(
@@ -68,58 +64,10 @@ void take_records(RunState& state, const ScannedBlock& block, std::size_t from, 
 
 }  // namespace
 
-namespace {
-
-void count_record(RunState& state, const ScannedRecord& record, const std::uint8_t* raw,
-                  record_index index) {
-  switch (state.settings.report_mode) {
-    case ReportMode::unsorted:
-      print_unsorted_record(state, raw);
-      break;
-    case ReportMode::by_area:
-      add_to_areas(state, record, index);
-      break;
-    case ReportMode::by_uplink:
-      add_to_uplinks(state, record, index);
-      break;
-    case ReportMode::by_area_and_uplink:
-      add_to_areas(state, record, index);
-      add_to_uplinks(state, record, index);
-      break;
-  }
-}
-
-// True when a block can be taken by its totals: it lies inside the open
-// period, none of its records closes it, and each straggler that belongs to
-// the period counts in a group that has an entry already, so that taking
-// it after the totals changes no order of first appearance.
-bool takes_totals(const RunState& state, const ScannedBlock& block, bool by_area, bool by_uplink) {
-  if (!state.period.holds_all(block.earliest_day, block.latest_day)) return false;
-  for (std::size_t s = 0; s < block.straggler_count; ++s) {
-    const ScannedRecord& r = block.records[block.stragglers[s]];
-    if (!state.period.not_before_start(r.day)) continue;
-    if ((by_area && !state.area_table.contains(r.area)) ||
-        (by_uplink && !state.uplink_table.contains(r.uplink))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 void take_block(RunState& state, const ScannedBlock& block) {
   if (block.count == 0) return;
-  std::size_t from = 0;
-  if (!state.period.opened()) {
-    // The first record settles the mode; the rest follow it.
-    start_first_period(state);
-    take_records(state, {block.first, 1, block.bytes, block.records}, 0,
-                 [&](const ScannedRecord& record, const std::uint8_t* raw, record_index index) {
-                   count_record(state, record, raw, index);
-                 });
-    from = 1;
-  }
+  // The first record settles the mode, before the mode is asked.
+  if (!state.period.opened()) start_first_period(state);
   const KeyDirectory& keys = state.keys;
   const bool totals = state.settings.total_days != 0;
   const Keep keep = area_keeps(state.settings);
@@ -127,8 +75,10 @@ void take_block(RunState& state, const ScannedBlock& block) {
   UplinkTable& uplinks = state.uplink_table;
   const bool by_area = groups_by_area(state.settings.report_mode);
   const bool by_uplink = groups_by_uplink(state.settings.report_mode);
-  if (from == 0 && (block.area_totals != nullptr || block.uplink_totals != nullptr) &&
-      takes_totals(state, block, by_area, by_uplink)) {
+  if ((block.area_totals != nullptr || block.uplink_totals != nullptr) &&
+      takes_totals(block, state.period, [&](const ScannedRecord& r) {
+        return (!by_area || areas.contains(r.area)) && (!by_uplink || uplinks.contains(r.uplink));
+      })) {
     // Inside one period, and none of the records closes it: the block's
     // totals are what its records would add one by one.
     if (block.records[0].day < state.previous_day) ++state.dated_back;
@@ -159,31 +109,31 @@ void take_block(RunState& state, const ScannedBlock& block) {
   switch (state.settings.report_mode) {
     case ReportMode::unsorted:
       if (block.text != nullptr) {
-        take_records(state, block, from,
+        take_records(state, block,
                      [&](const ScannedRecord&, const std::uint8_t*, record_index index) {
                        state.out_stream.put(block.text_of(index - block.first));
                      });
       } else {
-        take_records(state, block, from,
+        take_records(state, block,
                      [&](const ScannedRecord&, const std::uint8_t* raw, record_index) {
                        print_unsorted_record(state, raw);
                      });
       }
       break;
     case ReportMode::by_area:
-      take_records(state, block, from,
+      take_records(state, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
                      add_to_areas(areas, keys, keep, record, index);
                    });
       break;
     case ReportMode::by_uplink:
-      take_records(state, block, from,
+      take_records(state, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
                      add_to_uplinks(uplinks, keys, !totals, record, index);
                    });
       break;
     case ReportMode::by_area_and_uplink:
-      take_records(state, block, from,
+      take_records(state, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
                      add_to_areas(areas, keys, keep, record, index);
                      add_to_uplinks(uplinks, keys, !totals, record, index);

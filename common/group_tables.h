@@ -95,12 +95,7 @@ class AreaTable {
   // and a file that could not be put is not counted.
   void add(std::uint32_t id, const KeyDirectory& keys, Keep keep, std::uint32_t size,
            record_index index) {
-    // The counts lie with the number, not with the entry: one look into
-    // memory per record, and the entries get them when they are asked for.
-    if (id >= by_id_.size() || by_id_[id].generation != generation_) [[unlikely]] {
-      insert(id, keys.area(id));
-    }
-    ById& group = by_id_[id];
+    ById& group = group_of(id, keys);
     if (keep != Keep::nothing) keep_file(keep, index, files_[group.place]);
     group.count += 1;
     group.total += size;
@@ -110,10 +105,7 @@ class AreaTable {
   // where keep is not every_file.
   void add_total(std::uint32_t id, const KeyDirectory& keys, Keep keep, std::uint32_t files,
                  std::uint64_t bytes, record_index last) {
-    if (id >= by_id_.size() || by_id_[id].generation != generation_) [[unlikely]] {
-      insert(id, keys.area(id));
-    }
-    ById& group = by_id_[id];
+    ById& group = group_of(id, keys);
     if (keep == Keep::last_file) files_[group.place].last_file = last;
     group.count += files;
     group.total += bytes;
@@ -142,6 +134,13 @@ class AreaTable {
     std::uint32_t place = 0;       // its entry's
   };
 
+  // The counts lie with the number, not with the entry: one look into
+  // memory per record, and the entries get them when they are asked for.
+  ById& group_of(std::uint32_t id, const KeyDirectory& keys) {
+    if (!contains(id)) [[unlikely]]
+      insert(id, keys.area(id));
+    return by_id_[id];
+  }
   // Out of the way of the lookup that every record makes, as is keep_file().
   [[gnu::noinline]] void insert(std::uint32_t id, const KnownArea& area);
   void keep_file(Keep keep, record_index index, area_files& kept) {
@@ -168,10 +167,7 @@ class UplinkTable {
   // area, its area's number.
   void add(std::uint32_t id, const KeyDirectory& keys, bool keep_files, std::uint32_t size,
            record_index index, std::uint32_t area) {
-    std::uint32_t place = places_.of(id);
-    if (place == GroupPlaces::NONE) [[unlikely]]
-      place = insert(id, keys.uplink(id).addr);
-    sorted_by_node& entry = entries_[place];
+    sorted_by_node& entry = entry_of(id, keys);
     if (keep_files) entry.files.put(arena_, index, area);
     entry.count += 1;
     entry.total += size;
@@ -180,10 +176,7 @@ class UplinkTable {
   // As add() without keeping files, for files records at once.
   void add_total(std::uint32_t id, const KeyDirectory& keys, std::uint32_t files,
                  std::uint64_t bytes) {
-    std::uint32_t place = places_.of(id);
-    if (place == GroupPlaces::NONE) [[unlikely]]
-      place = insert(id, keys.uplink(id).addr);
-    sorted_by_node& entry = entries_[place];
+    sorted_by_node& entry = entry_of(id, keys);
     entry.count += files;
     entry.total += bytes;
   }
@@ -196,6 +189,12 @@ class UplinkTable {
   void clear();
 
  private:
+  sorted_by_node& entry_of(std::uint32_t id, const KeyDirectory& keys) {
+    std::uint32_t place = places_.of(id);
+    if (place == GroupPlaces::NONE) [[unlikely]]
+      place = insert(id, keys.uplink(id).addr);
+    return entries_[place];
+  }
   [[gnu::noinline]] std::uint32_t insert(std::uint32_t id, node_addr uplink);
 
   GroupPlaces places_;

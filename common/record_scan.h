@@ -15,6 +15,7 @@
 
 #include "common/day_calendar.h"
 #include "common/key_directory.h"
+#include "common/period_engine.h"
 #include "common/record_input.h"
 #include "platform/env.h"
 #include "platform/status.h"
@@ -133,6 +134,21 @@ struct ScannedBlock {
     return {text + begin, text_ends[k] - begin};
   }
 };
+
+// True when a block with totals can be taken by them in the open period:
+// it lies inside the period, none of its records closes it, and each
+// straggler that belongs to the period is in a group that counted(record)
+// finds counted already, so that taking it after the totals changes no
+// order of first appearance.
+template <class Counted>
+bool takes_totals(const ScannedBlock& block, const PeriodEngine& period, Counted counted) {
+  if (!period.holds_all(block.earliest_day, block.latest_day)) return false;
+  for (std::size_t s = 0; s < block.straggler_count; ++s) {
+    const ScannedRecord& r = block.records[block.stragglers[s]];
+    if (period.not_before_start(r.day) && !counted(r)) return false;
+  }
+  return true;
+}
 
 // Takes the next block in file order; false stops the scan after it.
 using ScannedBlockTaker = std::function<bool(const ScannedBlock&)>;

@@ -65,6 +65,23 @@ Result<FileIdentity> fd_identity(int fd) {
   return identity_of(st);
 }
 
+// Reads exactly n bytes at offset; a file that ends first fails with EIO.
+Status read_all_at(int fd, void* buffer, std::size_t n, std::uint64_t offset) {
+  auto* p = static_cast<char*>(buffer);
+  while (n > 0) {
+    const ssize_t got = ::pread(fd, p, n, static_cast<off_t>(offset));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (got == 0) return Status::error(EIO);
+    p += got;
+    n -= static_cast<std::size_t>(got);
+    offset += static_cast<std::uint64_t>(got);
+  }
+  return Status::ok();
+}
+
 // A view by mapping where the system maps the file, else by positioned
 // reads of a descriptor of its own.
 class PosixFileView final : public FileView {
@@ -82,16 +99,10 @@ class PosixFileView final : public FileView {
 
   const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) override {
     if (mapping_.mapped()) return mapping_.data() + offset;
-    std::size_t done = 0;
-    while (done < n) {
-      const ssize_t got = ::pread(fd_, scratch + done, n - done, static_cast<off_t>(offset + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        int expected = 0;
-        error_.compare_exchange_strong(expected, got < 0 && errno != 0 ? errno : EIO);
-        return nullptr;
-      }
-      done += static_cast<std::size_t>(got);
+    if (const Status read = read_all_at(fd_, scratch, n, offset); !read) {
+      int expected = 0;
+      error_.compare_exchange_strong(expected, read.number());
+      return nullptr;
     }
     return scratch;
   }
@@ -270,19 +281,7 @@ class PosixPagedFile final : public PagedFile {
   }
 
   Status read_at(std::uint64_t offset, void* buffer, std::size_t n) override {
-    auto* p = static_cast<char*>(buffer);
-    while (n > 0) {
-      const ssize_t got = ::pread(fd_, p, n, static_cast<off_t>(offset));
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        return last_error();
-      }
-      if (got == 0) return Status::error(EIO);
-      p += got;
-      n -= static_cast<std::size_t>(got);
-      offset += static_cast<std::uint64_t>(got);
-    }
-    return Status::ok();
+    return read_all_at(fd_, buffer, n, offset);
   }
 
   Status write_at(std::uint64_t offset, const void* data, std::size_t n) override {

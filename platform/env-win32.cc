@@ -141,6 +141,32 @@ class FarByteLock {
   bool locked_ = false;
 };
 
+OVERLAPPED at_offset(std::uint64_t offset) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Reads exactly n bytes at offset; a file that ends first fails with EIO.
+Status read_all_at(HANDLE h, void* buffer, std::size_t n, std::uint64_t offset) {
+  auto* p = static_cast<char*>(buffer);
+  while (n > 0) {
+    OVERLAPPED at = at_offset(offset);
+    DWORD got = 0;
+    if (!::ReadFile(h, p, piece(n), &got, &at)) {
+      // Reading at or past the end of the file is a short read.
+      if (::GetLastError() == ERROR_HANDLE_EOF) return Status::error(EIO);
+      return last_error();
+    }
+    if (got == 0) return Status::error(EIO);
+    p += got;
+    n -= got;
+    offset += got;
+  }
+  return Status::ok();
+}
+
 // A view by positioned reads of a handle of its own. (A mapping would be
 // faster, but nothing could guard it against a disk that fails under it.)
 class Win32FileView final : public FileView {
@@ -148,20 +174,10 @@ class Win32FileView final : public FileView {
   explicit Win32FileView(HANDLE h) : h_(h) {}
 
   const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) override {
-    std::size_t done = 0;
-    while (done < n) {
-      OVERLAPPED at{};
-      at.Offset = static_cast<DWORD>(offset + done);
-      at.OffsetHigh = static_cast<DWORD>((offset + done) >> 32);
-      DWORD got = 0;
-      if (!::ReadFile(h_.get(), scratch + done, piece(n - done), &got, &at) || got == 0) {
-        const DWORD code = ::GetLastError();
-        int expected = 0;
-        error_.compare_exchange_strong(
-            expected, got == 0 || code == ERROR_HANDLE_EOF ? EIO : win32::errno_from_win32(code));
-        return nullptr;
-      }
-      done += got;
+    if (const Status read = read_all_at(h_.get(), scratch, n, offset); !read) {
+      int expected = 0;
+      error_.compare_exchange_strong(expected, read.number());
+      return nullptr;
     }
     return scratch;
   }
@@ -321,34 +337,13 @@ class Win32WritableFile final : public NewFile {
   FarByteLock lock_;
 };
 
-OVERLAPPED at_offset(std::uint64_t offset) {
-  OVERLAPPED at{};
-  at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
-}
-
 class Win32PagedFile final : public PagedFile {
  public:
   explicit Win32PagedFile(HANDLE h) : h_(h) {}
 
   Status read_at(std::uint64_t offset, void* buffer, std::size_t n) override {
     if (!h_.is_open()) return Status::error(EBADF);
-    auto* p = static_cast<char*>(buffer);
-    while (n > 0) {
-      OVERLAPPED at = at_offset(offset);
-      DWORD got = 0;
-      if (!::ReadFile(h_.get(), p, piece(n), &got, &at)) {
-        // Reading at or past the end of the file is a short read.
-        if (::GetLastError() == ERROR_HANDLE_EOF) return Status::error(EIO);
-        return last_error();
-      }
-      if (got == 0) return Status::error(EIO);
-      p += got;
-      n -= got;
-      offset += got;
-    }
-    return Status::ok();
+    return read_all_at(h_.get(), buffer, n, offset);
   }
 
   Status write_at(std::uint64_t offset, const void* data, std::size_t n) override {

@@ -134,7 +134,9 @@ class TrafficAccumulator {
   // record.
   void add(const ScannedBlock& block) {
     const GroupTotal* totals = by_area_ ? block.area_totals : block.uplink_totals;
-    if (totals != nullptr && takes_totals(block)) {
+    if (totals != nullptr && takes_totals(block, period_, [this](const ScannedRecord& r) {
+          return groups_.known(group_of(r));
+        })) {
       const std::size_t groups = by_area_ ? block.area_groups : block.uplink_groups;
       for (std::size_t g = 0; g < groups; ++g) {
         count(groups_.find(totals[g].id), totals[g].bytes, totals[g].files);
@@ -155,18 +157,6 @@ class TrafficAccumulator {
  private:
   [[gnu::noinline]] void close_period();
   std::uint32_t group_of(const ScannedRecord& r) const { return by_area_ ? r.area : r.uplink; }
-  // True when a block can be taken by its totals: it lies inside the open
-  // period, none of its records closes it, and the stragglers that count
-  // belong to groups numbered already (taking them after the totals
-  // numbers no group out of turn).
-  bool takes_totals(const ScannedBlock& block) const {
-    if (!period_.holds_all(block.earliest_day, block.latest_day)) return false;
-    for (std::size_t s = 0; s < block.straggler_count; ++s) {
-      const ScannedRecord& r = block.records[block.stragglers[s]];
-      if (period_.not_before_start(r.day) && !groups_.known(group_of(r))) return false;
-    }
-    return true;
-  }
   void count(GroupIndex::Found group, std::uint64_t bytes, std::uint64_t files = 1) {
     if (group.counts.files == 0) touched_.push_back(group.id);
     group.counts.files += files;
