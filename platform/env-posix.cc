@@ -2,10 +2,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -42,6 +44,19 @@ FileAccess access_of(const struct stat& st) {
           static_cast<std::uint32_t>(st.st_mode & PERMISSION_BITS)};
 }
 
+FileInfo info_of(const struct stat& st) {
+  FileInfo info;
+  info.is_directory = S_ISDIR(st.st_mode);
+  info.is_regular = S_ISREG(st.st_mode);
+  info.is_link = S_ISLNK(st.st_mode);
+  info.links = static_cast<std::uint64_t>(st.st_nlink);
+  info.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.identity = identity_of(st);
+  info.access = access_of(st);
+  return info;
+}
+
 Status lock_exclusive(int fd) {
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EINTR) return last_error();
@@ -51,10 +66,10 @@ Status lock_exclusive(int fd) {
 
 // Opens a name that nothing may have yet: O_EXCL refuses an existing name,
 // a symbolic link included, so nothing is ever written through a link.
-int open_new(const std::string& path, int flags, mode_t mode) {
+int open_new(int directory, const std::string& path, int flags, mode_t mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    fd = ::openat(directory, path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }
@@ -128,7 +143,7 @@ class PosixFileView final : public FileView {
 
 class PosixReadableFile final : public ReadableFile {
  public:
-  explicit PosixReadableFile(int fd) : fd_(fd) {}
+  explicit PosixReadableFile(int fd, bool regular = true) : fd_(fd), regular_(regular) {}
   ~PosixReadableFile() override { close(); }
 
   Status seek(std::uint64_t offset) override {
@@ -186,6 +201,8 @@ class PosixReadableFile final : public ReadableFile {
 
   Result<FileIdentity> identity() override { return fd_identity(fd_); }
 
+  bool is_regular() const override { return regular_; }
+
   Status lock() override { return lock_exclusive(fd_); }
 
   void close() override {
@@ -193,9 +210,83 @@ class PosixReadableFile final : public ReadableFile {
     fd_ = -1;
   }
 
+  int descriptor() const { return fd_; }
+
  private:
   int fd_;
+  bool regular_;
 };
+
+// Opens path (in directory) for reading without waiting: a FIFO with no
+// writer would otherwise hold the open forever. Blocking reads are asked
+// for again once it is open. A directory fails with EISDIR.
+Result<std::unique_ptr<ReadableFile>> open_for_reading(int directory, const std::string& path,
+                                                       int flags) {
+  int fd;
+  do {
+    fd = ::openat(directory, path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | flags);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+  struct stat st;
+  const int status = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &st) != 0 || status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const Status failure = last_error();
+    ::close(fd);
+    return failure;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return Status::error(EISDIR);
+  }
+  return std::unique_ptr<ReadableFile>(new PosixReadableFile(fd, S_ISREG(st.st_mode)));
+}
+
+// The bytes that a list or value call of sys/xattr.h gives: the call is
+// asked for the size first, and again while the value grows meanwhile.
+template <class Call>
+Result<std::string> attribute_bytes(Call call) {
+  for (;;) {
+    const ssize_t size = call(nullptr, 0);
+    if (size < 0) return last_error();
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = call(bytes.data(), bytes.size());
+    if (got >= 0) {
+      bytes.resize(static_cast<std::size_t>(got));
+      return bytes;
+    }
+    if (errno != ERANGE) return last_error();
+  }
+}
+
+// Every extended attribute of from's file (the POSIX ACLs among them:
+// system.posix_acl_access) given to to's. One that cannot be set fails the
+// copy, unless to has it with that value already.
+Status copy_attributes(int from, int to) {
+  const Result<std::string> names =
+      attribute_bytes([from](char* list, std::size_t n) { return ::flistxattr(from, list, n); });
+  if (!names) {
+    return names.status().number() == ENOTSUP ? Status::ok() : names.status();
+  }
+  for (std::size_t at = 0; at < names->size();) {
+    const std::string name(names->c_str() + at);
+    at += name.size() + 1;
+    const auto value_of = [&name](int fd) {
+      return attribute_bytes([fd, &name](char* value, std::size_t n) {
+        return ::fgetxattr(fd, name.c_str(), value, n);
+      });
+    };
+    const Result<std::string> value = value_of(from);
+    if (!value) {
+      if (value.status().number() == ENODATA) continue;  // removed meanwhile
+      return value.status();
+    }
+    if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) == 0) continue;
+    const Status failure = last_error();
+    const Result<std::string> has = value_of(to);
+    if (!has || has.value() != value.value()) return failure;
+  }
+  return Status::ok();
+}
 
 Status write_all(int fd, const void* data, std::size_t n) {
   const auto* p = static_cast<const char*>(data);
@@ -245,6 +336,17 @@ class PosixWritableFile final : public NewFile {
     return fd_identity(fd_);
   }
 
+  Status truncate() override {
+    if (fd_ < 0) return Status::error(EBADF);
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return last_error();
+    if (!S_ISREG(st.st_mode)) return Status::ok();
+    while (::ftruncate(fd_, 0) != 0) {
+      if (errno != EINTR) return last_error();
+    }
+    return Status::ok();
+  }
+
   Status lock() override {
     if (fd_ < 0) return Status::error(EBADF);
     return lock_exclusive(fd_);
@@ -266,6 +368,13 @@ class PosixWritableFile final : public NewFile {
       result = last_error();
     }
     return result;
+  }
+
+  Status take_attributes(ReadableFile& from) override {
+    if (fd_ < 0) return Status::error(EBADF);
+    auto* posix = dynamic_cast<PosixReadableFile*>(&from);
+    if (posix == nullptr) return Status::ok();
+    return copy_attributes(posix->descriptor(), fd_);
   }
 
  private:
@@ -358,9 +467,194 @@ std::uint64_t address_space_in_use() {
          static_cast<std::uint64_t>(page_size > 0 ? page_size : 4096);
 }
 
+Result<std::unique_ptr<NewFile>> create_new_in(int directory, const std::string& path,
+                                               NewFilePermissions permissions) {
+  const int fd = open_new(directory, path, O_WRONLY,
+                          permissions == NewFilePermissions::owner_only ? 0600 : 0666);
+  if (fd < 0) return last_error();
+  return std::unique_ptr<NewFile>(new PosixWritableFile(fd, true));
+}
+
+// --- removals on the signals that end the program ---
+// A fixed table that the handler reads without locks or allocation: what a
+// signal handler may do. A slot is armed by storing its directory after
+// its name.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr std::size_t REMOVAL_SLOTS = 8;
+struct RemovalSlot {
+  std::atomic<bool> taken{false};
+  std::atomic<int> directory{-1};  // -1: disarmed; AT_FDCWD for a path
+  char name[PATH_MAX] = {};
+};
+RemovalSlot removal_slots[REMOVAL_SLOTS];
+
+// Normal, held (SignalsHeld: a signal waits), or ending (a handler removes
+// the armed names and the program ends).
+enum SignalState : int { SIGNALS_NORMAL, SIGNALS_HELD, SIGNALS_ENDING };
+std::atomic<int> signal_state{SIGNALS_NORMAL};
+std::atomic<int> waiting_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+
+[[noreturn]] void end_by_signal(int signal_number) {
+  for (RemovalSlot& slot : removal_slots) {
+    const int directory = slot.directory.load();
+    if (directory != -1) ::unlinkat(directory, slot.name, 0);
+  }
+  ::signal(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+  ::_exit(128 + signal_number);
+}
+
+void on_ending_signal(int signal_number) {
+  int expected = SIGNALS_NORMAL;
+  if (signal_state.compare_exchange_strong(expected, SIGNALS_ENDING)) end_by_signal(signal_number);
+  if (expected == SIGNALS_HELD) waiting_signal.store(signal_number);
+  // Ending already, on another thread: it ends the program.
+}
+
+void install_removal_handler() {
+  static std::atomic<bool> installed{false};
+  if (installed.exchange(true)) return;
+  for (const int signal_number : ENDING_SIGNALS) {
+    struct sigaction action {};
+    if (::sigaction(signal_number, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) {
+      continue;  // ignored by whoever started us (nohup): stays ignored
+    }
+    action = {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    for (const int other : ENDING_SIGNALS) sigaddset(&action.sa_mask, other);
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+class PosixSignalRemoval final : public SignalRemoval {
+ public:
+  PosixSignalRemoval(int directory, const std::string& name) {
+    if (name.size() >= PATH_MAX) return;
+    for (RemovalSlot& candidate : removal_slots) {
+      if (candidate.taken.exchange(true)) continue;
+      std::memcpy(candidate.name, name.c_str(), name.size() + 1);
+      candidate.directory.store(directory);
+      slot_ = &candidate;
+      install_removal_handler();
+      return;
+    }
+  }
+  ~PosixSignalRemoval() override { disarm(); }
+  void disarm() override {
+    if (slot_ == nullptr) return;
+    slot_->directory.store(-1);
+    slot_->taken.store(false);
+    slot_ = nullptr;
+  }
+
+ private:
+  RemovalSlot* slot_ = nullptr;
+};
+
+// A directory by its descriptor: every step is taken relative to it.
+class PosixDirectory final : public Directory {
+ public:
+  explicit PosixDirectory(int fd) : fd_(fd) {}
+  ~PosixDirectory() override { ::close(fd_); }
+
+  Result<FileInfo> stat(const std::string& name) override {
+    struct stat st;
+    if (::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+    return info_of(st);
+  }
+
+  Result<std::unique_ptr<ReadableFile>> open_read(const std::string& name, Sharing) override {
+    return open_for_reading(fd_, name, O_NOFOLLOW);
+  }
+
+  Result<std::unique_ptr<NewFile>> create_new(const std::string& name, FileMode,
+                                              NewFilePermissions permissions) override {
+    return create_new_in(fd_, name, permissions);
+  }
+
+  // rename(2) replaces a file that is open, so held keeps the old file, and
+  // its lock, through the check and the rename: a writer that waits for the
+  // lock gets it only once the name is the new file's.
+  Result<Replacement> replace_held(const std::string& from, WritableFile& work,
+                                   const std::string& to, ReadableFile& held,
+                                   std::uint64_t length) override {
+    struct stat named_from;
+    struct stat named_to;
+    if (::fstatat(fd_, from.c_str(), &named_from, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+    if (::fstatat(fd_, to.c_str(), &named_to, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+    const Result<FileIdentity> work_identity = work.identity();
+    if (!work_identity) return work_identity.status();
+    const Result<FileIdentity> identity = held.identity();
+    if (!identity) return identity.status();
+    if (!(identity_of(named_from) == work_identity.value()) ||
+        !(identity_of(named_to) == identity.value()) ||
+        static_cast<std::uint64_t>(named_to.st_size) != length) {
+      return Replacement::changed;
+    }
+    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return last_error();
+    return Replacement::held_still_open;
+  }
+
+  Status remove(const std::string& name) override {
+    return ::unlinkat(fd_, name.c_str(), 0) == 0 ? Status::ok() : last_error();
+  }
+
+  // A directory opened only to be looked up in (O_PATH) cannot be synced:
+  // one that may not be listed. Its entries are as durable as the system
+  // makes them.
+  Status sync() override { return ::fsync(fd_) == 0 ? Status::ok() : last_error(); }
+
+  std::unique_ptr<SignalRemoval> remove_on_signal(const std::string& name) override {
+    return std::make_unique<PosixSignalRemoval>(fd_, name);
+  }
+
+ private:
+  int fd_;
+};
+
+// Descriptors 0, 1 and 2 that are closed when the program starts are
+// opened on /dev/null, as OpenSSH and git do: otherwise the first file the
+// program opens would become its standard output or error, and its
+// messages would be written into that file. The streams stay closed to the
+// program (writes fail with EBADF, as they did): bit fd is set for each.
+unsigned open_standard_descriptors() {
+  unsigned closed = 0;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    closed |= 1u << fd;
+    const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened < 0) ::_exit(EXIT_FAILURE);  // nowhere safe to go on from
+    if (opened != fd) {
+      // A lower descriptor was free: that cannot happen in this order.
+      ::close(opened);
+      ::_exit(EXIT_FAILURE);
+    }
+  }
+  return closed;
+}
+
+// The standard stream on fd, or none (-1: writes fail) where it was closed.
+int standard_stream(unsigned closed, int fd) {
+  return (closed & (1u << fd)) != 0 ? -1 : fd;
+}
+
 class PosixEnv final : public Env {
  public:
-  PosixEnv() : stdout_(STDOUT_FILENO, false), stderr_(STDERR_FILENO, false) {}
+  PosixEnv()
+      : closed_streams_(open_standard_descriptors()),
+        stdout_(standard_stream(closed_streams_, STDOUT_FILENO), false),
+        stderr_(standard_stream(closed_streams_, STDERR_FILENO), false) {
+    // A write beyond the file size limit (ulimit -f) fails with EFBIG, and
+    // is reported and cleaned up like any failed write, instead of ending
+    // the program without a word.
+    ::signal(SIGXFSZ, SIG_IGN);
+  }
 
   bool exists(const std::string& path) override { return ::access(path.c_str(), F_OK) == 0; }
 
@@ -373,34 +667,12 @@ class PosixEnv final : public Env {
   Result<FileInfo> stat(const std::string& path) override {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return last_error();
-    FileInfo info;
-    info.is_directory = S_ISDIR(st.st_mode);
-    info.is_regular = S_ISREG(st.st_mode);
-    info.read_only = (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    info.size = static_cast<std::uint64_t>(st.st_size);
-    info.identity = identity_of(st);
-    info.access = access_of(st);
-    return info;
+    return info_of(st);
   }
 
+  // POSIX has no mandatory sharing modes: every open shares the file.
   Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path, Sharing) override {
-    // POSIX has no mandatory sharing modes: every open shares the file.
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return last_error();
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      const Status failure = last_error();
-      ::close(fd);
-      return failure;
-    }
-    if (S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Status::error(EISDIR);
-    }
-    return std::unique_ptr<ReadableFile>(new PosixReadableFile(fd));
+    return open_for_reading(AT_FDCWD, path, 0);
   }
 
   Result<std::unique_ptr<WritableFile>> create_write(const std::string& path, FileMode) override {
@@ -412,17 +684,26 @@ class PosixEnv final : public Env {
     return std::unique_ptr<WritableFile>(new PosixWritableFile(fd, true));
   }
 
+  Result<std::unique_ptr<WritableFile>> open_write(const std::string& path, FileMode) override {
+    int fd;
+    do {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_error();
+    return std::unique_ptr<WritableFile>(new PosixWritableFile(fd, true));
+  }
+
   Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode,
                                               NewFilePermissions permissions) override {
-    const int fd =
-        open_new(path, O_WRONLY, permissions == NewFilePermissions::owner_only ? 0600 : 0666);
-    if (fd < 0) return last_error();
-    return std::unique_ptr<NewFile>(new PosixWritableFile(fd, true));
+    return create_new_in(AT_FDCWD, path, permissions);
   }
+
+  Result<std::unique_ptr<Directory>> open_directory(const std::string& path) override;
+  std::unique_ptr<SignalRemoval> remove_on_signal(const std::string& path) override;
 
   Result<std::unique_ptr<PagedFile>> create_paged(const std::string& path,
                                                   PagedLifetime lifetime) override {
-    const int fd = open_new(path, O_RDWR, 0600);
+    const int fd = open_new(AT_FDCWD, path, O_RDWR, 0600);
     if (fd < 0) return last_error();
     // The name goes at once: the file lives on until its descriptor is
     // closed, by the program or by the system when the program ends.
@@ -518,11 +799,44 @@ class PosixEnv final : public Env {
   void install_critical_error_handler() override {}
 
  private:
+  unsigned closed_streams_;
   PosixWritableFile stdout_;
   PosixWritableFile stderr_;
 };
 
+Result<std::unique_ptr<Directory>> PosixEnv::open_directory(const std::string& path) {
+  const char* name = path.empty() ? "." : path.c_str();
+  int fd;
+  do {
+    fd = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  // A directory that may be entered but not listed (--x) is opened only to
+  // look names up in.
+  if (fd < 0 && errno == EACCES) fd = ::open(name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return last_error();
+  return std::unique_ptr<Directory>(new PosixDirectory(fd));
+}
+
+std::unique_ptr<SignalRemoval> PosixEnv::remove_on_signal(const std::string& path) {
+  return std::make_unique<PosixSignalRemoval>(AT_FDCWD, path);
+}
+
 }  // namespace
+
+SignalsHeld::SignalsHeld() {
+  int expected = SIGNALS_NORMAL;
+  while (!signal_state.compare_exchange_weak(expected, SIGNALS_HELD)) {
+    // The program is ending by a signal on another thread.
+    if (expected == SIGNALS_ENDING) ::pause();
+    expected = SIGNALS_NORMAL;
+  }
+}
+
+SignalsHeld::~SignalsHeld() {
+  signal_state.store(SIGNALS_NORMAL);
+  const int waiting = waiting_signal.exchange(0);
+  if (waiting != 0) on_ending_signal(waiting);
+}
 
 Env& Env::system() {
   static PosixEnv env;

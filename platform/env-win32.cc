@@ -322,6 +322,16 @@ class Win32WritableFile final : public NewFile {
     return lock_.lock(h_);
   }
 
+  Status truncate() override {
+    if (!usable()) return Status::error(EBADF);
+    if (::GetFileType(h_) != FILE_TYPE_DISK) return Status::ok();
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(h_, start, nullptr, FILE_BEGIN) || !::SetEndOfFile(h_)) {
+      return last_error();
+    }
+    return Status::ok();
+  }
+
   // A new file takes its access rights from its directory's inherited ACL,
   // as the file it replaces did: there is nothing to carry over.
   Status take_access(const FileAccess&) override {
@@ -464,6 +474,15 @@ class Win32Env final : public Env {
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
     if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
     return std::unique_ptr<ReadableFile>(new Win32ReadableFile(h, share));
+  }
+
+  Result<std::unique_ptr<WritableFile>> open_write(const std::string& path,
+                                                   FileMode mode) override {
+    const std::wstring wide = to_utf16(path);
+    const HANDLE h =
+        open_handle(wide, GENERIC_WRITE, kShareAll, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL);
+    if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
+    return std::unique_ptr<WritableFile>(new Win32WritableFile(h, mode, true));
   }
 
   Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
@@ -656,6 +675,10 @@ class Win32Env final : public Env {
 };
 
 }  // namespace
+
+// Console programs here end on Ctrl+C without signals to hold.
+SignalsHeld::SignalsHeld() = default;
+SignalsHeld::~SignalsHeld() = default;
 
 Env& Env::system() {
   static Win32Env env;

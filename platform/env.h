@@ -55,6 +55,11 @@ struct FileAccess {
 struct FileInfo {
   bool is_directory = false;
   bool is_regular = false;
+  // The name is a symbolic link itself (only where the name was looked at
+  // without following a final link: Directory::stat).
+  bool is_link = false;
+  // The names the file has (hard links); 1 where the system cannot say.
+  std::uint64_t links = 1;
   // No write permission at all (no write bit on POSIX, the read-only
   // attribute on Windows). The owner's privileges do not matter.
   bool read_only = false;
@@ -115,6 +120,9 @@ class ReadableFile {
   // The length of the file now.
   virtual Result<std::uint64_t> length() = 0;
   virtual Result<FileIdentity> identity() = 0;
+  // A regular file, not a FIFO, socket or device: only such a file is read
+  // as a statistics file.
+  virtual bool is_regular() const { return true; }
   // An exclusive advisory lock for as long as the file is open; fails at
   // once (does not wait) when another program holds one.
   virtual Status lock() = 0;
@@ -134,6 +142,8 @@ class WritableFile {
   // file closes it and ignores the result.
   virtual Status close() = 0;
   virtual Result<FileIdentity> identity() = 0;
+  // Cuts a regular file to length 0; a device or FIFO has nothing to cut.
+  virtual Status truncate() { return Status::error(ENOTSUP); }
 };
 
 // A file that this program created under a name that nothing had (the work
@@ -149,6 +159,10 @@ class NewFile : public WritableFile {
   // privilege to give a file away (EPERM without it); the permissions are
   // set even then. Nothing to do where access is not known.
   virtual Status take_access(const FileAccess& access) = 0;
+  // Gives the file the extended attributes of from's file, its access
+  // control lists among them, after take_access(). Ok where the system
+  // has none.
+  virtual Status take_attributes(ReadableFile&) { return Status::ok(); }
 };
 
 // The permissions a NewFile starts with.
@@ -187,6 +201,59 @@ class PagedFile {
   virtual Status close() = 0;
 };
 
+// Removes a temporary file of this program's when a signal that ends the
+// program (SIGTERM, SIGINT, SIGHUP on POSIX) arrives while it is armed;
+// the program then ends with that signal's status, as it would have without
+// it. Destroying it disarms it. A no-op where the system has no such
+// signals.
+class SignalRemoval {
+ public:
+  virtual ~SignalRemoval() = default;
+  virtual void disarm() = 0;
+};
+
+// While it lives, the signals that end the program wait: a step that makes
+// a temporary permanent (a rename) and the disarming of its removal happen
+// together or not at all. A waiting signal takes effect when it ends.
+class SignalsHeld {
+ public:
+  SignalsHeld();
+  ~SignalsHeld();
+  SignalsHeld(const SignalsHeld&) = delete;
+  SignalsHeld& operator=(const SignalsHeld&) = delete;
+};
+
+// A directory opened once: every name below is looked up in it, whatever
+// its path names later (a link on the way switched meanwhile changes
+// nothing on POSIX; Windows keeps the directory from being renamed while it
+// is open). Names are single names, without a separator.
+class Directory {
+ public:
+  virtual ~Directory() = default;
+  // The name itself: a final symbolic link is not followed (is_link) where
+  // the system has them.
+  virtual Result<FileInfo> stat(const std::string& name) = 0;
+  // Env::open_read in this directory; a final symbolic link is not followed
+  // (ELOOP) where the system has them.
+  virtual Result<std::unique_ptr<ReadableFile>> open_read(const std::string& name,
+                                                          Sharing sharing) = 0;
+  // Env::create_new in this directory.
+  virtual Result<std::unique_ptr<NewFile>> create_new(const std::string& name, FileMode mode,
+                                                      NewFilePermissions permissions) = 0;
+  // Env::replace_held in this directory, where from must also still name
+  // the file that `work` has open (Replacement::changed otherwise).
+  virtual Result<Replacement> replace_held(const std::string& from, WritableFile& work,
+                                           const std::string& to, ReadableFile& held,
+                                           std::uint64_t length) = 0;
+  // Removes the name (a link itself, never what it points to).
+  virtual Status remove(const std::string& name) = 0;
+  // Makes the changes of its entries durable (a no-op where the system does
+  // that itself).
+  virtual Status sync() = 0;
+  // A SignalRemoval of the name in this directory.
+  virtual std::unique_ptr<SignalRemoval> remove_on_signal(const std::string& name) = 0;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -209,6 +276,11 @@ class Env {
   // Creates the file, or cuts an existing one to length 0, for writing.
   virtual Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
                                                              FileMode mode) = 0;
+  // Opens the file for writing, creating it where it is missing, without
+  // cutting it: the caller first checks what it is by identity(), then
+  // truncate()s it. Links are followed.
+  virtual Result<std::unique_ptr<WritableFile>> open_write(const std::string& path,
+                                                           FileMode mode) = 0;
   // Creates a file under a name that nothing has, not even a symbolic link
   // (EEXIST otherwise), for writing, with the permissions that `permissions`
   // asks for (POSIX; Windows files take their directory's).
@@ -241,6 +313,12 @@ class Env {
   // Makes the directory entry changes of the directory that holds path
   // durable (a no-op where the system does that itself).
   virtual Status sync_directory_of(const std::string& path) = 0;
+  // The directory at path ("" the current one), opened once for the steps
+  // that follow. By default its names are joined to path and handed to the
+  // calls above.
+  virtual Result<std::unique_ptr<Directory>> open_directory(const std::string& path);
+  // A SignalRemoval of the file at path; by default one that does nothing.
+  virtual std::unique_ptr<SignalRemoval> remove_on_signal(const std::string& path);
 
   // --- console ---
   // Standard output and standard error as text streams (unbuffered here:

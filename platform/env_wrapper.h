@@ -28,6 +28,10 @@ class EnvWrapper : public Env {
                                                      FileMode mode) override {
     return target_.create_write(path, mode);
   }
+  Result<std::unique_ptr<WritableFile>> open_write(const std::string& path,
+                                                   FileMode mode) override {
+    return target_.open_write(path, mode);
+  }
   Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
                                               NewFilePermissions permissions) override {
     return target_.create_new(path, mode, permissions);
@@ -49,6 +53,9 @@ class EnvWrapper : public Env {
   Status remove(const std::string& path) override { return target_.remove(path); }
   Status sync_directory_of(const std::string& path) override {
     return target_.sync_directory_of(path);
+  }
+  std::unique_ptr<SignalRemoval> remove_on_signal(const std::string& path) override {
+    return target_.remove_on_signal(path);
   }
   WritableFile& standard_output() override { return target_.standard_output(); }
   WritableFile& standard_error() override { return target_.standard_error(); }

@@ -20,13 +20,13 @@ namespace orven::testing {
 
 // The operations that can be made to fail, each counted on its own.
 enum class Op {
-  open,         // open_read, create_write, create_new, create_paged
+  open,         // open_read, create_write, open_write, create_new, create_paged
   read,         // ReadableFile::read
   write,        // WritableFile::write (not standard output)
   sync,         // WritableFile::sync, PagedFile::sync, sync_directory_of
   close,        // WritableFile::close, PagedFile::close
   lock,         // ReadableFile::lock, NewFile::lock
-  access,       // NewFile::take_access
+  access,       // NewFile::take_access, NewFile::take_attributes
   replace,      // Env::replace, Env::replace_held
   remove,       // Env::remove
   paged_read,   // PagedFile::read_at
@@ -89,6 +89,13 @@ class FaultEnv : public EnvWrapper {
     if (!file) return file.status();
     return std::unique_ptr<WritableFile>(new Writable<WritableFile>(*this, std::move(*file)));
   }
+  Result<std::unique_ptr<WritableFile>> open_write(const std::string& path,
+                                                   FileMode mode) override {
+    if (Status s = hit(Op::open); !s) return s;
+    Result<std::unique_ptr<WritableFile>> file = EnvWrapper::open_write(path, mode);
+    if (!file) return file.status();
+    return std::unique_ptr<WritableFile>(new Writable<WritableFile>(*this, std::move(*file)));
+  }
   Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,
                                               NewFilePermissions permissions) override {
     if (Status s = hit(Op::open); !s) return s;
@@ -147,6 +154,7 @@ class FaultEnv : public EnvWrapper {
     }
     Result<std::uint64_t> length() override { return file_->length(); }
     Result<FileIdentity> identity() override { return file_->identity(); }
+    bool is_regular() const override { return file_->is_regular(); }
     Status seek(std::uint64_t offset) override { return file_->seek(offset); }
     // No reopen(): the Nth read stays the Nth, on one thread.
     Result<std::unique_ptr<FileView>> view(std::uint64_t length, ViewReads reads) override {
@@ -184,6 +192,7 @@ class FaultEnv : public EnvWrapper {
       return s ? closed : s;
     }
     Result<FileIdentity> identity() override { return file_->identity(); }
+    Status truncate() override { return file_->truncate(); }
 
    protected:
     FaultEnv& env_;
@@ -200,6 +209,12 @@ class FaultEnv : public EnvWrapper {
     Status take_access(const FileAccess& access) override {
       if (Status s = env_.hit(Op::access); !s) return s;
       return file_->take_access(access);
+    }
+    // The wrapped Env's own files are what it can copy from.
+    Status take_attributes(ReadableFile& from) override {
+      if (Status s = env_.hit(Op::access); !s) return s;
+      auto* ours = dynamic_cast<Readable*>(&from);
+      return file_->take_attributes(ours != nullptr ? ours->target() : from);
     }
   };
 

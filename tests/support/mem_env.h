@@ -163,6 +163,11 @@ class MemEnv : public Env {
     files[path].clear();
     return std::unique_ptr<WritableFile>(new Writer(*this, path));
   }
+  Result<std::unique_ptr<WritableFile>> open_write(const std::string& path, FileMode) override {
+    if (Status s = can_create(path); !s) return s;
+    files[path];
+    return std::unique_ptr<WritableFile>(new Writer(*this, path));
+  }
   Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode,
                                               NewFilePermissions) override {
     if (exists(path)) return Status::error(EEXIST);
@@ -318,6 +323,13 @@ class MemEnv : public Env {
     Status sync() override { return Status::ok(); }
     Status close() override { return Status::ok(); }
     Result<FileIdentity> identity() override { return identity_of(path_); }
+    Status truncate() override {
+      if (auto it = env_.files.find(path_);
+          it != env_.files.end() && env_.devices.count(path_) == 0) {
+        it->second.clear();
+      }
+      return Status::ok();
+    }
     Status lock() override { return Status::ok(); }
     Status take_access(const FileAccess&) override { return Status::ok(); }
 
