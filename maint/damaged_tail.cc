@@ -39,29 +39,29 @@ void report_read_failure(Messages& messages, const std::string& file, const Reco
   messages.note(file, text);
 }
 
-Result<std::string> save_cut_bytes(Env& env, const std::string& directory, std::string_view bytes,
-                                   const FileAccess& access) {
+Result<std::string> save_cut_bytes(Directory& directory, const std::string& directory_path,
+                                   std::string_view bytes, const FileAccess& access,
+                                   ReadableFile& original, OwnTemporary& saved) {
   for (int variant = 0; variant <= CUT_FILE_VARIANTS; ++variant) {
-    const std::string name = directory + cut_file_name(variant);
+    const std::string name = cut_file_name(variant);
     Result<std::unique_ptr<NewFile>> created =
-        env.create_new(name, FileMode::binary, NewFilePermissions::owner_only);
+        directory.create_new(name, FileMode::binary, NewFilePermissions::owner_only);
     if (!created) {
       if (created.status().number() == EEXIST) continue;
       return created.status();
     }
+    saved.arm(name);
     NewFile& file = *created.value();
     // The owner is kept where the tool may give it; a copy owned by whoever
     // ran the tool serves as well.
     static_cast<void>(file.take_access(access));
+    static_cast<void>(file.take_attributes(original));
     Status status = file.write(bytes.data(), bytes.size());
     if (status) status = file.sync();
     const Status closed = file.close();
     if (status) status = closed;
-    if (!status) {
-      static_cast<void>(env.remove(name));
-      return status;
-    }
-    return name;
+    if (!status) return status;  // saved removes it
+    return directory_path + name;
   }
   return Status::error(EEXIST);
 }

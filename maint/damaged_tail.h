@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "maint/messages.h"
+#include "maint/own_temporary.h"
 #include "maint/record_reader.h"
 #include "maint/switches.h"
 #include "platform/env.h"
@@ -24,11 +25,14 @@ inline constexpr int CUT_FILE_VARIANTS = 99;  // ORVEN.C01 to ORVEN.C99
 void report_read_failure(Messages& messages, const std::string& file, const RecordReader& reader,
                          std::uint64_t length, ToolMode mode);
 
-// Saves `bytes` in a new file of `directory` (directory_part of the
-// statistics file), with the permissions, and where allowed the owner, of
-// `access`, flushed to the disk. The name written, or the failure (and no
-// file is left then).
-Result<std::string> save_cut_bytes(Env& env, const std::string& directory, std::string_view bytes,
-                                   const FileAccess& access);
+// Saves `bytes` in a new file of `directory` (the statistics file's; its
+// path, for the name returned, is `directory_path`), with the permissions,
+// the extended attributes and where allowed the owner of `original`
+// (whose access is `access`), flushed to the disk. The name written, armed
+// in `saved` (so that it goes unless kept), or the failure (and no file is
+// left then).
+Result<std::string> save_cut_bytes(Directory& directory, const std::string& directory_path,
+                                   std::string_view bytes, const FileAccess& access,
+                                   ReadableFile& original, OwnTemporary& saved);
 
 }  // namespace orven

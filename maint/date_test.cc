@@ -46,6 +46,10 @@ int test_date_order(Env& env, const ToolSettings& settings, const std::string& s
     return RESULT_FILE_ERROR;
   }
   ReadableFile& file = *opened.value();
+  if (!file.is_regular()) {
+    messages.note(stat_name, "is not a regular file (a FIFO, socket or device)");
+    return RESULT_FILE_ERROR;
+  }
   // Today is taken once: a run that passes midnight still measures every
   // record against the same day.
   const date_number today = today_number(env);

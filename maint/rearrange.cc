@@ -164,6 +164,53 @@ void note_rearranged(Messages& messages, const LoadedFile& original, const Sorte
   messages.note(original.label, text);
 }
 
+// How often the name is opened again when it names another file by the
+// time its lock is granted (another run replaced it meanwhile).
+constexpr int LOCK_TRIES = 5;
+
+// ORVEN.STA opened in its directory and locked, once its name is known to
+// still name the file whose lock is held: a run that opened the file just
+// before another replaced it would otherwise rearrange, and replace, a file
+// that is no longer the statistics file. Null after a failure, which is
+// reported.
+std::unique_ptr<ReadableFile> open_locked(Directory& directory, const LoadedFile& original,
+                                          Messages& messages) {
+  for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
+    Result<std::unique_ptr<ReadableFile>> opened =
+        directory.open_read(original.name, Sharing::share_all);
+    if (!opened) {
+      messages.failure(original.label, "cannot open", opened.status());
+      return nullptr;
+    }
+    std::unique_ptr<ReadableFile> file = std::move(opened.value());
+    if (!file->is_regular()) {
+      messages.note(original.label,
+                    "is not a regular file (a FIFO, socket or device); "
+                    "nothing was changed");
+      return nullptr;
+    }
+    if (const Status locked = file->lock(); !locked) {
+      messages.failure(original.label, "cannot lock", locked,
+                       locked.number() == EAGAIN || locked.number() == EWOULDBLOCK
+                           ? "another program is using it; try again when it has finished"
+                           : "");
+      return nullptr;
+    }
+    const Result<FileInfo> named = directory.stat(original.name);
+    const Result<FileIdentity> held = file->identity();
+    if (!held) {
+      messages.failure(original.label, "cannot look at it", held.status());
+      return nullptr;
+    }
+    if (named && named->identity == held.value()) return file;
+  }
+  messages.note(original.label, "was replaced by other programs each time the tool locked it (" +
+                                    std::to_string(LOCK_TRIES) +
+                                    " times); nothing was changed; try again when they have "
+                                    "finished");
+  return nullptr;
+}
+
 }  // namespace
 
 Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& names,
@@ -181,28 +228,26 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
     real.work_name = directory_part(real.stat_name) + WORK_FILE_NAME;
     original.label = names.stat_name + " (" + real.stat_name + ")";
   }
+  const std::string directory_path = directory_part(real.stat_name);
+  original.name = real.stat_name.substr(directory_path.size());
 
-  Result<std::unique_ptr<ReadableFile>> opened = env.open_read(real.stat_name, Sharing::share_all);
-  if (!opened) {
-    messages.failure(original.label, "cannot open", opened.status());
+  // The directory is looked up once: every later step is taken in it.
+  Result<std::unique_ptr<Directory>> opened_directory = env.open_directory(directory_path);
+  if (!opened_directory) {
+    messages.failure(original.label, "cannot open its directory", opened_directory.status());
     return Outcome::result(RESULT_FILE_ERROR);
   }
+  Directory& directory = *opened_directory.value();
   // Open and locked until it has been replaced: a writer that waits for the
   // lock appends only to the new file. It closes on every way out.
-  std::unique_ptr<ReadableFile> stat_file = std::move(opened.value());
+  std::unique_ptr<ReadableFile> stat_file = open_locked(directory, original, messages);
+  if (stat_file == nullptr) return Outcome::result(RESULT_FILE_ERROR);
   ReadableFile& file = *stat_file;
-  if (const Status locked = file.lock(); !locked) {
-    messages.failure(original.label, "cannot lock", locked,
-                     locked.number() == EAGAIN || locked.number() == EWOULDBLOCK
-                         ? "another program is using it; try again when it has finished"
-                         : "");
-    return Outcome::result(RESULT_FILE_ERROR);
-  }
   DateRepair repair(settings.keep_dates, settings.earliest_date, today_number(env));
 
   const Result<std::uint64_t> length = file.length();
   const Result<FileIdentity> identity = file.identity();
-  const Result<FileInfo> info = env.stat(real.stat_name);
+  const Result<FileInfo> info = directory.stat(original.name);
   for (const Status& failed : {length.status(), identity.status(), info.status()}) {
     if (!failed) {
       messages.failure(original.label, "cannot look at it", failed);
@@ -212,6 +257,7 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
   original.length = length.value();
   original.identity = identity.value();
   original.access = info.value().access;
+  original.links = info.value().links;
   const std::uint64_t tail = original.length % STAT_REC_SIZE;
   const bool cut = settings.cut_damaged_tail && tail > 0;
   const std::uint64_t n = original.length / STAT_REC_SIZE;
@@ -301,7 +347,8 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
                                       "); nothing was changed");
     return Outcome::result(RESULT_FILE_ERROR);
   }
-  const Outcome outcome = write_and_replace(env, real, original, records, messages, stat_file);
+  const Outcome outcome =
+      write_and_replace(directory, real, original, records, messages, stat_file);
   if (outcome.kind == Outcome::Kind::result && outcome.code == RESULT_OK) {
     note_rearranged(messages, original, records, counts);
   }

@@ -8,27 +8,11 @@
 
 #include "common/stat_rec.h"
 #include "maint/damaged_tail.h"
+#include "maint/own_temporary.h"
 
 namespace orven {
 
 namespace {
-
-// Removes a file of ours on the ways out where it is of no use to anyone.
-class RemovedUnlessKept {
- public:
-  explicit RemovedUnlessKept(Env& env) : env_(env) {}
-  ~RemovedUnlessKept() {
-    if (name_) static_cast<void>(env_.remove(*name_));
-  }
-  RemovedUnlessKept(const RemovedUnlessKept&) = delete;
-  RemovedUnlessKept& operator=(const RemovedUnlessKept&) = delete;
-  void arm(const std::string& name) { name_ = name; }
-  void keep() { name_.reset(); }
-
- private:
-  Env& env_;
-  std::optional<std::string> name_;
-};
 
 // 0640 and the like.
 std::string octal_mode(std::uint32_t permissions) {
@@ -39,9 +23,14 @@ std::string octal_mode(std::uint32_t permissions) {
   return text;
 }
 
-// How ORVEN.STA differs from the file that was loaded.
-std::string change_text(Env& env, const std::string& stat_name, const LoadedFile& original) {
-  const Result<FileInfo> now = env.stat(stat_name);
+// How ORVEN.STA, or the work file's name, differs from what was checked.
+std::string change_text(Directory& directory, const LoadedFile& original,
+                        const std::string& work_name, bool work_lost) {
+  if (work_lost) {
+    return "its work file " + work_name +
+           " was removed or replaced by another program while it was rearranged";
+  }
+  const Result<FileInfo> now = directory.stat(original.name);
   if (!now) return "was removed or renamed while it was rearranged";
   if (!(now->identity == original.identity)) {
     return "was replaced by another file while it was rearranged";
@@ -49,6 +38,13 @@ std::string change_text(Env& env, const std::string& stat_name, const LoadedFile
   return "changed from " + with_thousands(original.length) + " to " + with_thousands(now->size) +
          " bytes while it was rearranged (another program wrote to it without waiting for the "
          "lock)";
+}
+
+// Whether the work file's name still names the file we wrote.
+bool names_work(Directory& directory, NewFile& work) {
+  const Result<FileInfo> named = directory.stat(WORK_FILE_NAME);
+  const Result<FileIdentity> own = work.identity();
+  return named && own && named->identity == own.value();
 }
 
 // After the rename, the old file may have grown: a writer that takes no
@@ -97,8 +93,8 @@ void carry_over(const LoadedFile& original, ReadableFile& old_file, NewFile& wor
 
 }  // namespace
 
-Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile& original,
-                          SortedRecords& records, Messages& messages,
+Outcome write_and_replace(Directory& directory, const StatFileNames& names,
+                          const LoadedFile& original, SortedRecords& records, Messages& messages,
                           std::unique_ptr<ReadableFile>& stat_file) {
   const std::string& label = original.label;
   const std::string unchanged = "nothing was changed";
@@ -113,21 +109,23 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
   // A work file left by a run that was stopped is of no use: its name goes
   // (a link of that name is removed itself, never what it points to).
   // Whatever else holds the name makes the creation fail below.
-  static_cast<void>(env.remove(names.work_name));
+  static_cast<void>(directory.remove(WORK_FILE_NAME));
   // Destroyed after the file below is closed.
-  RemovedUnlessKept work_cleanup(env);
+  OwnTemporary work_cleanup(directory);
   Result<std::unique_ptr<NewFile>> created =
-      env.create_new(names.work_name, FileMode::binary, NewFilePermissions::owner_only);
+      directory.create_new(WORK_FILE_NAME, FileMode::binary, NewFilePermissions::owner_only);
   if (!created) {
     messages.failure(label, "cannot create the work file " + names.work_name, created.status(),
                      unchanged);
     return Outcome::result(RESULT_FILE_ERROR);
   }
-  work_cleanup.arm(names.work_name);
+  work_cleanup.arm(WORK_FILE_NAME);
   NewFile& work = *created.value();
   // Whoever owns and may use the old file does so with the new one. Whether
-  // the owner could be kept is decided once the contents are complete.
-  const Status access = work.take_access(original.access);
+  // the owner and the ACLs could be kept is decided once the contents are
+  // complete.
+  const Status owner = work.take_access(original.access);
+  const Status attributes = owner ? work.take_attributes(*stat_file) : owner;
   // Locked as the old file is: a writer that finds the new file in place
   // waits until the last records have been carried over.
   if (const Status locked = work.lock(); !locked) {
@@ -172,24 +170,24 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
 
   // The damaged end is kept in a file of its own before it leaves ORVEN.STA;
   // while ORVEN.STA stays as it was, that copy goes again.
-  RemovedUnlessKept cut_cleanup(env);
+  OwnTemporary cut_cleanup(directory);
   std::string cut_name;
   if (!original.cut_bytes.empty()) {
     const Result<std::string> saved =
-        save_cut_bytes(env, directory_part(names.stat_name), original.cut_bytes, original.access);
+        save_cut_bytes(directory, directory_part(names.stat_name), original.cut_bytes,
+                       original.access, *stat_file, cut_cleanup);
     if (!saved) {
       messages.failure(label, "cannot save its damaged end beside it", saved.status(), unchanged);
       return Outcome::result(RESULT_FILE_ERROR);
     }
     cut_name = saved.value();
-    cut_cleanup.arm(cut_name);
   }
 
   // A write-protected file stays: the protection means it must. So does a
   // file whose owner the new one could not be given (the processor, running
   // as that owner, could no longer append). The complete work file is kept
   // for the operator.
-  const Result<FileInfo> now = env.stat(names.stat_name);
+  const Result<FileInfo> now = directory.stat(original.name);
   if (!now) {
     messages.failure(label, "cannot look at it", now.status(), unchanged);
     return Outcome::result(RESULT_FILE_ERROR);
@@ -199,19 +197,40 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
     messages.note(label, "is write-protected, so " + kept_in);
     return Outcome::system_error(EACCES);
   }
-  if (!access) {
+  if (!owner) {
     work_cleanup.keep();
     messages.failure(label,
                      "the new file cannot be given its owner and group (" +
                          std::to_string(original.access.owner) + ":" +
                          std::to_string(original.access.group) + ") and mode " +
                          octal_mode(original.access.permissions),
-                     access, kept_in + "; run the tool as that owner or as root");
+                     owner, kept_in + "; run the tool as that owner or as root");
     return Outcome::system_error(EACCES);
   }
+  if (!attributes) {
+    work_cleanup.keep();
+    messages.failure(label,
+                     "the new file cannot be given its extended attributes (its access "
+                     "control lists among them)",
+                     attributes, kept_in + "; run the tool as the file's owner or as root");
+    return Outcome::system_error(EACCES);
+  }
+  if (original.links > 1) {
+    messages.note(label, "has " + count_of(original.links - 1, "other name", "other names") +
+                             " (hard links); they keep the old records: only this name " +
+                             "gets the rearranged file");
+  }
 
+  // The rename and the keeping of the new file happen together: a signal
+  // that ends the tool waits until both are done.
+  std::optional<SignalsHeld> held(std::in_place);
   const Result<Replacement> replaced =
-      env.replace_held(names.work_name, names.stat_name, *stat_file, original.length);
+      directory.replace_held(WORK_FILE_NAME, work, original.name, *stat_file, original.length);
+  if (replaced && replaced.value() != Replacement::changed) {
+    work_cleanup.keep();  // it is ORVEN.STA now
+    cut_cleanup.keep();
+  }
+  held.reset();
   if (!replaced) {
     if (replaced.status().number() == EBUSY) {
       messages.note(label, "another program has it open for writing; " + unchanged +
@@ -219,16 +238,22 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
       return Outcome::result(RESULT_FILE_ERROR);
     }
     work_cleanup.keep();
+    if (!names_work(directory, work)) {
+      messages.failure(label, "cannot put the new file in its place", replaced.status(),
+                       unchanged + "; " + change_text(directory, original, names.work_name, true));
+      return Outcome::result(RESULT_FILE_ERROR);
+    }
     messages.failure(label, "cannot put the new file in its place", replaced.status(), kept_in);
     return Outcome::system_error(replaced.status().number());
   }
   if (replaced.value() == Replacement::changed) {
-    messages.note(label, change_text(env, names.stat_name, original) + "; " + unchanged +
-                             "; run 'orvenmnt -R' again");
+    // A work file that is no longer ours is not ours to remove either.
+    const bool work_lost = !names_work(directory, work);
+    if (work_lost) work_cleanup.keep();
+    messages.note(label, change_text(directory, original, names.work_name, work_lost) + "; " +
+                             unchanged + "; run 'orvenmnt -R' again");
     return Outcome::result(RESULT_FILE_ERROR);
   }
-  work_cleanup.keep();  // it is ORVEN.STA now
-  cut_cleanup.keep();
   if (replaced.value() == Replacement::held_still_open) {
     carry_over(original, *stat_file, work, buffer.get(), messages);
   }
@@ -240,7 +265,7 @@ Outcome write_and_replace(Env& env, const StatFileNames& names, const LoadedFile
   }
   // The new file is in place; only its survival of a power loss may not be
   // assured. Say so, but do not report a replaced file as unchanged.
-  if (const Status synced = env.sync_directory_of(names.stat_name); !synced) {
+  if (const Status synced = directory.sync(); !synced) {
     messages.failure(label,
                      "the new file is in place, but its directory entry may not survive "
                      "a power loss",

@@ -12,15 +12,30 @@ bool is_stat_file(Env& env, const std::string& path) {
 // Place 1: the directory that ORVEN names, with one trailing separator of
 // its value removed; skipped when unset, empty or not a directory that can
 // be entered.
-std::optional<StatFileNames> from_variable(Env& env) {
+std::optional<StatFileNames> from_variable(Env& env, Messages& messages) {
   const std::optional<std::string> value = env.variable("ORVEN");
   if (!value || value->empty()) return std::nullopt;
   std::string directory = *value;
   if (is_path_separator(directory.back())) directory.pop_back();
   // A value that was only a separator names the root.
   const std::string checked = directory.empty() ? *value : directory;
-  if (!env.can_enter_directory(checked)) return std::nullopt;
-  return names_in(directory + path_separator());
+  const std::string skipped =
+      "skipped (ORVEN); looking beside the program and in the current "
+      "directory instead";
+  if (!env.can_enter_directory(checked)) {
+    const Result<FileInfo> info = env.stat(checked);
+    const std::string why = !info                ? "cannot be used (" + info.status().text() + ")"
+                            : info->is_directory ? std::string("cannot be entered")
+                                                 : std::string("is not a directory");
+    messages.note(checked, why + ", so it is " + skipped);
+    return std::nullopt;
+  }
+  std::optional<StatFileNames> names = names_in(directory + path_separator());
+  if (!names) {
+    messages.note(checked, "is too long a path for the tool (" + std::to_string(PATH_BOUND) +
+                               " characters with the file's name), so it is " + skipped);
+  }
+  return names;
 }
 
 // Place 2: the directory of the program file, with its trailing separator.
@@ -38,8 +53,9 @@ std::optional<StatFileNames> names_in(const std::string& directory) {
   return names;
 }
 
-std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0) {
-  if (auto names = from_variable(env); names && is_stat_file(env, names->stat_name)) return names;
+std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages) {
+  if (auto names = from_variable(env, messages); names && is_stat_file(env, names->stat_name))
+    return names;
   if (auto names = from_program_directory(env, argv0);
       names && is_stat_file(env, names->stat_name)) {
     return names;

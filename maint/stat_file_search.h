@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/stat_file_search.h"
+#include "maint/messages.h"
 #include "platform/env.h"
 
 namespace orven {
@@ -30,7 +31,9 @@ std::optional<StatFileNames> names_in(const std::string& directory);
 
 // The first place that holds ORVEN.STA as a file (a directory of that name
 // does not count), or nothing. `argv0` is the program's name as started,
-// for systems that cannot tell its full path.
-std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0);
+// for systems that cannot tell its full path. A directory named by ORVEN
+// that cannot be used (its names too long for the tool, not a directory,
+// not to be entered) is skipped with a line on `messages` saying why.
+std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages);
 
 }  // namespace orven

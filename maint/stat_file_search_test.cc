@@ -25,6 +25,7 @@ class StatFileSearch : public ::testing::Test {
   static void make_stat_file(const TempDir& dir) { write_file(dir.file("ORVEN.STA"), ""); }
 
   FaultEnv env_;
+  Messages messages_{env_.standard_error()};
   TempDir variable_dir_;
   TempDir program_dir_;
 };
@@ -34,7 +35,7 @@ TEST_F(StatFileSearch, VariableComesFirstWithOrWithoutTrailingSeparator) {
   make_stat_file(program_dir_);
   for (const std::string& value : {variable_dir_.path(), variable_dir_.path() + "/"}) {
     env_.set_variable("ORVEN", value);
-    const auto names = find_stat_file(env_, "orvenmnt");
+    const auto names = find_stat_file(env_, "orvenmnt", messages_);
     ASSERT_TRUE(names) << value;
     EXPECT_EQ(names->stat_name, variable_dir_.path() + "/ORVEN.STA");
     EXPECT_EQ(names->work_name, variable_dir_.path() + "/ORVEN.~TA");
@@ -44,25 +45,42 @@ TEST_F(StatFileSearch, VariableComesFirstWithOrWithoutTrailingSeparator) {
 TEST_F(StatFileSearch, ProgramDirectoryWhenTheVariableDoesNotLead) {
   make_stat_file(program_dir_);
   const std::string expected = program_dir_.path() + "/ORVEN.STA";
-  // Unset, empty, a directory without the file, a file instead of a directory.
+  // Unset, empty, a directory without the file, a file instead of a
+  // directory, nothing: only a directory that cannot be used is noted.
   write_file(variable_dir_.file("plain"), "");
-  for (const std::optional<std::string>& value :
-       {std::optional<std::string>(), std::optional<std::string>(""),
-        std::optional<std::string>(variable_dir_.path()),
-        std::optional<std::string>(variable_dir_.file("plain")),
-        std::optional<std::string>(variable_dir_.file("missing"))}) {
-    env_.set_variable("ORVEN", value);
-    const auto names = find_stat_file(env_, "orvenmnt");
-    ASSERT_TRUE(names) << value.value_or("(unset)");
+  const struct {
+    std::optional<std::string> value;
+    std::string note;
+  } cases[] = {
+      {std::nullopt, ""},
+      {"", ""},
+      {variable_dir_.path(), ""},
+      {variable_dir_.file("plain"),
+       "orvenmnt: " + variable_dir_.file("plain") + ": is not a directory, so it is skipped"},
+      {variable_dir_.file("missing"), "orvenmnt: " + variable_dir_.file("missing") +
+                                          ": cannot be used (No such file or directory), so it "
+                                          "is skipped"},
+  };
+  for (const auto& c : cases) {
+    env_.set_variable("ORVEN", c.value);
+    const std::size_t before = env_.error_text().size();
+    const auto names = find_stat_file(env_, "orvenmnt", messages_);
+    ASSERT_TRUE(names) << c.value.value_or("(unset)");
     EXPECT_EQ(names->stat_name, expected);
     EXPECT_EQ(names->work_name, program_dir_.path() + "/ORVEN.~TA");
+    const std::string said = env_.error_text().substr(before);
+    if (c.note.empty()) {
+      EXPECT_EQ(said, "") << *c.value;
+    } else {
+      EXPECT_EQ(said.rfind(c.note, 0), 0u) << said;
+    }
   }
 }
 
 TEST_F(StatFileSearch, CurrentDirectoryLast) {
   // Without a program path the name as started gives no directory.
   env_.set_program_path("orvenmnt");
-  EXPECT_FALSE(find_stat_file(env_, "orvenmnt"));
+  EXPECT_FALSE(find_stat_file(env_, "orvenmnt", messages_));
   const std::optional<StatFileNames> here = names_in("");
   ASSERT_TRUE(here);
   EXPECT_EQ(here->stat_name, "ORVEN.STA");
@@ -73,7 +91,7 @@ TEST_F(StatFileSearch, DirectoryNamedLikeTheFileIsNotTheFile) {
   ASSERT_EQ(::mkdir(variable_dir_.file("ORVEN.STA").c_str(), 0755), 0);
   ASSERT_EQ(::mkdir(program_dir_.file("ORVEN.STA").c_str(), 0755), 0);
   env_.set_variable("ORVEN", variable_dir_.path());
-  EXPECT_FALSE(find_stat_file(env_, "orvenmnt"));
+  EXPECT_FALSE(find_stat_file(env_, "orvenmnt", messages_));
 }
 
 TEST_F(StatFileSearch, PlaceWhosePathDoesNotFitIsSkippedNotCut) {
@@ -84,16 +102,19 @@ TEST_F(StatFileSearch, PlaceWhosePathDoesNotFitIsSkippedNotCut) {
   write_file(deep + "/ORVEN.STA", "");
   make_stat_file(program_dir_);
   env_.set_variable("ORVEN", deep);
-  auto names = find_stat_file(env_, "orvenmnt");
+  auto names = find_stat_file(env_, "orvenmnt", messages_);
   ASSERT_TRUE(names);
   EXPECT_EQ(names->stat_name, program_dir_.path() + "/ORVEN.STA");
+  EXPECT_NE(env_.error_text().find("orvenmnt: " + deep + ": is too long a path for the tool"),
+            std::string::npos)
+      << env_.error_text();
 
   // One character less fits exactly.
   std::string fits = deep.substr(0, deep.size() - 1);
   ASSERT_EQ(::mkdir(fits.c_str(), 0755), 0);
   write_file(fits + "/ORVEN.STA", "");
   env_.set_variable("ORVEN", fits);
-  names = find_stat_file(env_, "orvenmnt");
+  names = find_stat_file(env_, "orvenmnt", messages_);
   ASSERT_TRUE(names);
   EXPECT_EQ(names->stat_name.size(), PATH_BOUND);
   EXPECT_EQ(names->stat_name, fits + "/ORVEN.STA");

@@ -1,6 +1,8 @@
 #include "maint/tool_driver.h"
 
+#include <new>
 #include <string_view>
+#include <system_error>
 
 #include "maint/console.h"
 #include "maint/date_test.h"
@@ -49,10 +51,29 @@ int finish(Env& env, Console& out, int status) {
   return out.flush() ? status : console_failed(env, out);
 }
 
-}  // namespace
+// The system's error number is the exit status when ORVEN.STA could not be
+// replaced, unless it is one of the tool's own statuses (EPERM is 1, "not
+// found"; ENOENT is 2): a script could not tell them apart, so those end
+// as the file error they are (ORVEN.STA is as it was either way).
+bool is_own_status(int number) {
+  return number == EXIT_NOT_FOUND || number == RESULT_FILE_ERROR || number == RESULT_DATE_ORDER ||
+         number == RESULT_NO_MEMORY || number == EXIT_USAGE || number <= 0 || number > 255;
+}
 
-int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args) {
-  Console out(env.standard_output());
+// Memory ran out where the tool cannot go on (an allocation that throws,
+// a thread that cannot be started): written in pieces, allocating nothing.
+// Whatever the run made is gone with the unwinding; ORVEN.STA is as it was.
+int out_of_memory(Env& env, Console& out) {
+  WritableFile& err = env.standard_error();
+  for (const std::string_view piece : {std::string_view("orvenmnt: not enough memory to go on; "),
+                                       std::string_view("nothing was changed\n")}) {
+    static_cast<void>(err.write(piece.data(), piece.size()));
+  }
+  out.line(result_line(RESULT_NO_MEMORY));
+  return finish(env, out, RESULT_NO_MEMORY);
+}
+
+int run(Env& env, Console& out, const char* argv0, const std::vector<std::string>& args) {
   const CalendarDate start = env.local_date();
   ToolSettings settings;
   if (!parse_tool_switches(
@@ -61,13 +82,13 @@ int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args) 
     out.put(USAGE);
     return finish(env, out, EXIT_USAGE);
   }
-  const std::optional<StatFileNames> names = find_stat_file(env, argv0);
+  Messages messages(env.standard_error());
+  const std::optional<StatFileNames> names = find_stat_file(env, argv0, messages);
   if (!names) {
     out.line("File ORVEN.STA not found.");
     return finish(env, out, EXIT_NOT_FOUND);
   }
 
-  Messages messages(env.standard_error());
   const Outcome outcome =
       settings.tool_mode == ToolMode::test
           ? Outcome::result(test_date_order(env, settings, names->stat_name, messages))
@@ -76,13 +97,33 @@ int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args) 
     case Outcome::Kind::console_failure:
       return console_failed(env, out);
     case Outcome::Kind::system_error:
-      out.line(Status::error(outcome.code).text());
-      break;
+      // No result line: the reason is on standard error already.
+      if (!is_own_status(outcome.code)) return finish(env, out, outcome.code);
+      out.line(result_line(RESULT_FILE_ERROR));
+      return finish(env, out, RESULT_FILE_ERROR);
     case Outcome::Kind::result:
       out.line(result_line(outcome.code));
       break;
   }
   return finish(env, out, outcome.code);
+}
+
+}  // namespace
+
+int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args) {
+  Console out(env.standard_output());
+  try {
+    return run(env, out, argv0, args);
+  } catch (const std::bad_alloc&) {
+    return out_of_memory(env, out);
+  } catch (const std::system_error& e) {
+    // A thread that could not be started.
+    if (e.code() != std::errc::resource_unavailable_try_again &&
+        e.code() != std::errc::not_enough_memory) {
+      throw;
+    }
+    return out_of_memory(env, out);
+  }
 }
 
 }  // namespace orven

@@ -223,10 +223,10 @@ class SignalsHeld {
   SignalsHeld& operator=(const SignalsHeld&) = delete;
 };
 
-// A directory opened once: every name below is looked up in it, whatever
-// its path names later (a link on the way switched meanwhile changes
-// nothing on POSIX; Windows keeps the directory from being renamed while it
-// is open). Names are single names, without a separator.
+// A directory opened once: on POSIX every name below is looked up in it by
+// its descriptor, whatever its path names later (a link on the way that is
+// switched meanwhile changes nothing); elsewhere the names are joined to
+// its path. Names are single names, without a separator.
 class Directory {
  public:
   virtual ~Directory() = default;

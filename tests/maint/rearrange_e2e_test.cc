@@ -224,7 +224,7 @@ TEST_F(Rearrange, WriteProtectedFileStaysAndTheWorkFileHoldsTheResult) {
   ASSERT_EQ(::chmod(dir_.file("ORVEN.STA").c_str(), 0444), 0);
   const RunResult r = run_tool(dir_.path(), {"-R"}, on_day(AUGUST_15_1997));
   EXPECT_EQ(r.status, EACCES);
-  EXPECT_EQ(r.out, std::string(std::strerror(EACCES)) + "\n");
+  EXPECT_EQ(r.out, "");  // the reason is on standard error
   EXPECT_EQ(result(), in.bytes());
   StatFile out;
   out.add(rec(1, {11, 8, 1997})).add(rec(2, {11, 8, 1997}));

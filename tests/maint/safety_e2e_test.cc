@@ -271,7 +271,7 @@ TEST(NewFileAccess, OwnerThatCannotBeGivenLeavesTheFileAndACompleteWorkFile) {
   ASSERT_EQ(::chmod(stat.c_str(), 0666), 0);  // root's, yet nobody may write it
   const RunResult r = run_tool(dir.path(), SORT, as_nobody());
   EXPECT_EQ(r.status, EACCES);
-  EXPECT_EQ(r.out, std::string(std::strerror(EACCES)) + "\n");
+  EXPECT_EQ(r.out, "");  // the reason is on standard error
   EXPECT_NE(r.err.find("the new file cannot be given its owner and group (0:0)"), std::string::npos)
       << r.err;
   EXPECT_NE(r.err.find("ORVEN.~TA"), std::string::npos) << r.err;
@@ -424,8 +424,7 @@ TEST_P(Failure, OneLineSaysWhyAndTheFileIsAsItWas) {
   if (held >= 0) ::close(held);
   ASSERT_NE(r.status, 125) << "the disk could not be set up or emptied: " << r.err;
   EXPECT_EQ(r.status, c.status) << r.err;
-  EXPECT_EQ(out_of(r),
-            c.status == EACCES ? std::string(std::strerror(EACCES)) + "\n" : result_line(c.status));
+  EXPECT_EQ(out_of(r), c.status == EACCES ? std::string() : result_line(c.status));
   EXPECT_EQ(r.err.rfind("orvenmnt: ORVEN.STA: ", 0), 0u) << r.err;
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   for (const std::string& word : c.words) {
