@@ -61,8 +61,8 @@ int test_date_order(Env& env, const ToolSettings& settings, const std::string& s
 
   RecordReader reader(file, length.value());
   if (!reader.ready()) {
-    messages.failure(stat_name, "cannot read", Status::error(ENOMEM));
-    return RESULT_FILE_ERROR;
+    messages.note(stat_name, "not enough memory to read it");
+    return RESULT_NO_MEMORY;
   }
   date_number previous = settings.earliest_date;
   std::uint64_t last_packed = NO_PACKED_DATE;

@@ -1,6 +1,7 @@
 #include "maint/tool_driver.h"
 
 #include <new>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -63,14 +64,19 @@ bool is_own_status(int number) {
 // Memory ran out where the tool cannot go on (an allocation that throws,
 // a thread that cannot be started): written in pieces, allocating nothing.
 // Whatever the run made is gone with the unwinding; ORVEN.STA is as it was.
-int out_of_memory(Env& env, Console& out) {
+int out_of_memory(Env& env, Console* out) {
   WritableFile& err = env.standard_error();
   for (const std::string_view piece : {std::string_view("orvenmnt: not enough memory to go on; "),
                                        std::string_view("nothing was changed\n")}) {
     static_cast<void>(err.write(piece.data(), piece.size()));
   }
-  out.line(result_line(RESULT_NO_MEMORY));
-  return finish(env, out, RESULT_NO_MEMORY);
+  if (out != nullptr) {
+    out->line(result_line(RESULT_NO_MEMORY));
+    return finish(env, *out, RESULT_NO_MEMORY);
+  }
+  const std::string_view line = "Not enough memory.\n";
+  return env.standard_output().write(line.data(), line.size()) ? RESULT_NO_MEMORY
+                                                               : EXIT_CONSOLE_FAILED;
 }
 
 int run(Env& env, Console& out, const char* argv0, const std::vector<std::string>& args) {
@@ -111,19 +117,24 @@ int run(Env& env, Console& out, const char* argv0, const std::vector<std::string
 }  // namespace
 
 int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args) {
-  Console out(env.standard_output());
+  std::optional<Console> out;
   try {
-    return run(env, out, argv0, args);
+    out.emplace(env.standard_output());
+    return run(env, *out, argv0, args);
   } catch (const std::bad_alloc&) {
-    return out_of_memory(env, out);
+    return out_of_memory(env, out ? &*out : nullptr);
   } catch (const std::system_error& e) {
     // A thread that could not be started.
     if (e.code() != std::errc::resource_unavailable_try_again &&
         e.code() != std::errc::not_enough_memory) {
       throw;
     }
-    return out_of_memory(env, out);
+    return out_of_memory(env, out ? &*out : nullptr);
   }
+}
+
+int tool_out_of_memory(Env& env) {
+  return out_of_memory(env, nullptr);
 }
 
 }  // namespace orven

@@ -15,6 +15,9 @@ inline constexpr int EXIT_USAGE = 99;
 inline constexpr int EXIT_CONSOLE_FAILED = 99;
 
 // `argv0` is the program's name as started; `args` the arguments after it.
+// Memory ran out in the tool's own work or before it, as run_tool ends then
+// (result 4 and a note; ORVEN.STA is as it was).
 int run_tool(Env& env, const char* argv0, const std::vector<std::string>& args);
+int tool_out_of_memory(Env& env);
 
 }  // namespace orven

@@ -325,3 +325,41 @@ TEST(AppendSoak, CarefulWriterLosesNoRecordToBackToBackRearrangements) {
 
 }  // namespace
 }  // namespace orven::testing
+
+namespace orven::testing {
+namespace {
+
+// Three runs that overlap as an unlucky night makes them: B opens the file
+// and is held before its lock while A replaces the file; C then locks the
+// new file and is held while its work file is complete. B, let go, must
+// find that the name names another file, and leave C's work file alone.
+TEST(OverlappingRearrangements, ALateLockNeverTakesAnotherRunsFile) {
+  if (!runs_natively()) GTEST_SKIP() << "strace and flock of native programs";
+  if (::access(STRACE, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  const std::string before = shuffled_records(2'000);
+  write_file(dir.file("ORVEN.STA"), before);
+  HeldTool b(dir.path(), {"flock", {SYS_flock}}, "2s", 1);
+  ASSERT_TRUE(b.wait_until_held());
+  const RunResult a = run_tool(dir.path(), {"-R"});
+  ASSERT_EQ(a.status, 0) << a.err;
+  // One more record, appended as a careful writer does, so that C's file
+  // differs from what B opened.
+  ASSERT_GT(append_after_lock(dir.file("ORVEN.STA"), record(APPENDED_ID)), 0);
+  HeldTool c(dir.path(), {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}}, "4s", 1);
+  ASSERT_TRUE(c.wait_until_held());
+  ASSERT_TRUE(file_exists(dir.file("ORVEN.~TA")));
+
+  const RunResult late = b.finish();
+  EXPECT_EQ(late.status, 2) << late.err;
+  EXPECT_NE(late.err.find("another program is using it"), std::string::npos) << late.err;
+  EXPECT_TRUE(file_exists(dir.file("ORVEN.~TA"))) << "B removed C's work file";
+  const RunResult last = c.finish();
+  EXPECT_EQ(last.status, 0) << last.err;
+  EXPECT_NE(last.err.find("2,001 records kept"), std::string::npos) << last.err;
+  EXPECT_EQ(read_file(dir.file("ORVEN.STA")).size(), 2'001 * STAT_REC_SIZE);
+  EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));
+}
+
+}  // namespace
+}  // namespace orven::testing

@@ -32,7 +32,8 @@ std::string first_line(const std::string& path) {
 }  // namespace
 
 HeldTool::HeldTool(const std::string& dir, const HeldCalls& calls, const std::string& delay,
-                   std::optional<int> when)
+                   std::optional<int> when, std::vector<std::string> args,
+                   const std::vector<std::string>& environment)
     : numbers_(calls.numbers) {
   std::vector<std::string> env_text;
   for (char** e = environ; *e != nullptr; ++e) {
@@ -45,6 +46,7 @@ HeldTool::HeldTool(const std::string& dir, const HeldCalls& calls, const std::st
   const char* asan = std::getenv("ASAN_OPTIONS");
   env_text.push_back("ASAN_OPTIONS=" + std::string(asan != nullptr ? asan : "") +
                      ":detect_leaks=0");
+  env_text.insert(env_text.end(), environment.begin(), environment.end());
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -52,8 +54,8 @@ HeldTool::HeldTool(const std::string& dir, const HeldCalls& calls, const std::st
   if (when) inject += ":when=" + std::to_string(*when);
   std::vector<std::string> argv_text = {STRACE,      "-f",   "-o",
                                         "/dev/null", "-e",   "trace=" + calls.names,
-                                        "-e",        inject, program_from_env("ORVEN_TEST_TOOL"),
-                                        "-R"};
+                                        "-e",        inject, program_from_env("ORVEN_TEST_TOOL")};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argv_text) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -27,8 +27,11 @@ struct HeldCalls {
 class HeldTool {
  public:
   // Every one of `calls` is held by `delay` on entry, or only the when-th.
+  // It runs in dir with `args`, ORVEN unset unless `environment` (NAME=value
+  // entries added to the test's own) sets it.
   HeldTool(const std::string& dir, const HeldCalls& calls, const std::string& delay,
-           std::optional<int> when = std::nullopt);
+           std::optional<int> when = std::nullopt, std::vector<std::string> args = {"-R"},
+           const std::vector<std::string>& environment = {});
   // Kills and reaps whatever still runs, so that no test leaves it behind.
   ~HeldTool();
   HeldTool(const HeldTool&) = delete;
@@ -39,6 +42,8 @@ class HeldTool {
   bool wait_until_held();
   // True while it is still stopped there.
   bool held() const { return tool_ > 0 && stopped_at_call(tool_); }
+  // The tool's process, once held.
+  pid_t pid() const { return tool_; }
   // Waits for the end: strace's status (the tool's) and what it wrote.
   RunResult finish();
 
