@@ -61,13 +61,14 @@ void say_line(Env& env, std::string_view text) {
 // empty, so that nothing closes standard output). A name longer than the
 // build's paths counts as a file that cannot be opened, and the statistics
 // file itself, under any name, as one that must not be: writing the report
-// there would cut the user's data.
+// there would cut the user's data. Which file it is is asked of the open
+// descriptor before anything is cut, so that a link switched after a look
+// at the name cannot lead the report onto the statistics file.
 void open_report(Env& env, RunState& state, ReadableFile& stat_file) {
   std::string& name = state.settings.out_name;
-  if (!name.empty() && name.size() <= state.profile.max_path &&
-      !names_stat_file(env, name, stat_file)) {
-    Result<std::unique_ptr<WritableFile>> file = env.create_write(name, FileMode::text);
-    if (file) {
+  if (!name.empty() && name.size() <= state.profile.max_path) {
+    Result<std::unique_ptr<WritableFile>> file = env.open_write(name, FileMode::text);
+    if (file && !is_stat_file(**file, stat_file) && (*file)->truncate()) {
       state.out_stream.attach(std::move(*file));
       return;
     }
@@ -150,12 +151,12 @@ int run(Env& env, RunState& state, const std::vector<std::string>& args, const c
     say_line(env, "Fatal : cannot find ORVEN.STA");
     return EXIT_FAILED;
   }
-  Result<std::unique_ptr<ReadableFile>> opened = env.open_read(*stat_path, profile.sharing);
-  if (!opened) {
-    say_line(env, opened.status().text());
+  OpenedStatFile opened = open_stat_file(env, *stat_path, profile.sharing);
+  if (!opened.file) {
+    say_line(env, opened.failure);
     return EXIT_FAILED;
   }
-  std::unique_ptr<ReadableFile> stat_file = std::move(*opened);
+  std::unique_ptr<ReadableFile> stat_file = std::move(opened.file);
   Result<std::uint64_t> length = stat_file->length();
   if (!length) {
     say_line(env, length.status().text());

@@ -41,11 +41,24 @@ std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size
   return std::nullopt;
 }
 
+OpenedStatFile open_stat_file(Env& env, const std::string& path, Sharing sharing) {
+  Result<std::unique_ptr<ReadableFile>> opened = env.open_read(path, sharing);
+  if (!opened) return {nullptr, opened.status().text()};
+  if (!(*opened)->is_regular()) return {nullptr, path + ": not a regular file"};
+  return {std::move(*opened), std::string()};
+}
+
 bool names_stat_file(Env& env, const std::string& name, ReadableFile& stat_file) {
   const Result<FileInfo> info = env.stat(name);
   if (!info) return false;
   const Result<FileIdentity> identity = stat_file.identity();
   return !identity || info->identity == *identity;
+}
+
+bool is_stat_file(WritableFile& output, ReadableFile& stat_file) {
+  const Result<FileIdentity> mine = output.identity();
+  const Result<FileIdentity> its = stat_file.identity();
+  return !mine || !its || *mine == *its;
 }
 
 }  // namespace orven

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,10 +29,25 @@ std::vector<std::string> stat_file_candidates(const std::optional<std::string>& 
 // The first candidate that exists, or nothing.
 std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size_t max_path);
 
+// The statistics file found at path, opened for reading; null and the line
+// to print when it cannot be read as one: the system's text, or
+// "<path>: not a regular file" for a FIFO, socket or device, whose reads
+// would wait for a writer or never end.
+struct OpenedStatFile {
+  std::unique_ptr<ReadableFile> file;
+  std::string failure;
+};
+OpenedStatFile open_stat_file(Env& env, const std::string& path, Sharing sharing);
+
 // True when name reaches the open statistics file under any name, so that
 // an output written there would cut the user's data. Nothing there yet is
 // not the file; a file whose identity cannot be had counts as the file, to
 // keep the data safe.
 bool names_stat_file(Env& env, const std::string& name, ReadableFile& stat_file);
+
+// True when an output opened (not yet cut) is the open statistics file, or
+// either identity cannot be had: the check by the open descriptor, which no
+// link switched after a look at the name can get around.
+bool is_stat_file(WritableFile& output, ReadableFile& stat_file);
 
 }  // namespace orven

@@ -90,5 +90,19 @@ TEST(NamesStatFile, SameIdentityOrInDoubtIsTheFile) {
   }
 }
 
+// The check by the open output: its identity, not whatever its name names.
+TEST(IsStatFile, SameIdentityOrInDoubtIsTheFile) {
+  testing::MemEnv env;
+  env.files["ORVEN.STA"] = "data";
+  IdentifiedFile stat_file(env.stat("ORVEN.STA")->identity);
+  IdentifiedFile unknown(Status::error(EBADF));
+  std::unique_ptr<WritableFile> same = std::move(*env.open_write("ORVEN.STA", FileMode::text));
+  std::unique_ptr<WritableFile> other = std::move(*env.open_write("other.txt", FileMode::text));
+  EXPECT_TRUE(is_stat_file(*same, stat_file));
+  EXPECT_FALSE(is_stat_file(*other, stat_file));
+  EXPECT_TRUE(is_stat_file(*other, unknown));
+  EXPECT_EQ(env.files["ORVEN.STA"], "data");  // opening cut nothing
+}
+
 }  // namespace
 }  // namespace orven

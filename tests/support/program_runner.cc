@@ -16,7 +16,6 @@
 extern char** environ;
 
 namespace orven::testing {
-namespace {
 
 std::vector<std::string> child_environment(const RunOptions& options) {
   std::map<std::string, std::string> vars;
@@ -52,6 +51,8 @@ std::vector<std::string> child_environment(const RunOptions& options) {
   for (const auto& [name, value] : vars) out.push_back(name + "=" + value);
   return out;
 }
+
+namespace {
 
 std::string slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -31,6 +31,10 @@ struct RunResult {
   std::string err;
 };
 
+// The child's environment for options ("NAME=value" entries): this
+// process's, with TZ=UTC, libfaketime for options.today and options.env.
+std::vector<std::string> child_environment(const RunOptions& options);
+
 // Runs program (a path) with options; fails the current test when it cannot start.
 RunResult run_program(const std::string& program, const RunOptions& options);
 
