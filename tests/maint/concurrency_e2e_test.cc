@@ -339,14 +339,14 @@ TEST(OverlappingRearrangements, ALateLockNeverTakesAnotherRunsFile) {
   TempDir dir;
   const std::string before = shuffled_records(2'000);
   write_file(dir.file("ORVEN.STA"), before);
-  HeldTool b(dir.path(), {"flock", {SYS_flock}}, "2s", 1);
+  HeldTool b(dir.path(), {"flock", {SYS_flock}}, "3s", 1);
   ASSERT_TRUE(b.wait_until_held());
   const RunResult a = run_tool(dir.path(), {"-R"});
   ASSERT_EQ(a.status, 0) << a.err;
   // One more record, appended as a careful writer does, so that C's file
   // differs from what B opened.
   ASSERT_GT(append_after_lock(dir.file("ORVEN.STA"), record(APPENDED_ID)), 0);
-  HeldTool c(dir.path(), {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}}, "4s", 1);
+  HeldTool c(dir.path(), {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}}, "6s", 1);
   ASSERT_TRUE(c.wait_until_held());
   ASSERT_TRUE(file_exists(dir.file("ORVEN.~TA")));
 

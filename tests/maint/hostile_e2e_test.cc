@@ -101,11 +101,12 @@ TEST(Signals, EndingTheToolLeavesNoHalfDoneFiles) {
   const std::string before = records + DAMAGED_END;
   const std::string expected = sorted_by_tool(records, "");  // strace runs it on the real clock
   for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    // Held at the second flush: that of the saved damaged end, with the
+    // Held (long enough for a loaded machine to send the signal meanwhile)
+    // at the second flush: that of the saved damaged end, with the
     // complete work file beside it.
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), before);
-    HeldTool tool(dir.path(), fsyncs(), "1s", 2, {"-R", "-C"});
+    HeldTool tool(dir.path(), fsyncs(), "3s", 2, {"-R", "-C"});
     ASSERT_TRUE(tool.wait_until_held());
     ASSERT_TRUE(file_exists(dir.file("ORVEN.~TA")));
     ASSERT_TRUE(file_exists(dir.file("ORVEN.CUT")));
@@ -121,7 +122,7 @@ TEST(Signals, EndingTheToolLeavesNoHalfDoneFiles) {
     // saved end stay together.
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), before);
-    HeldTool tool(dir.path(), renames(), "1s", std::nullopt, {"-R", "-C"});
+    HeldTool tool(dir.path(), renames(), "3s", std::nullopt, {"-R", "-C"});
     ASSERT_TRUE(tool.wait_until_held());
     ASSERT_EQ(::kill(tool.pid(), SIGTERM), 0);
     const RunResult r = tool.finish();
@@ -203,7 +204,7 @@ TEST(FolderLink, SwitchedDuringTheRunChangesNothing) {
   {
     // Held at the flush of the complete work file; then the link is
     // switched to the other folder in one step.
-    HeldTool tool(dir.path(), fsyncs(), "1s", 1, {"-R"}, {"ORVEN=" + dir.file("stats")});
+    HeldTool tool(dir.path(), fsyncs(), "3s", 1, {"-R"}, {"ORVEN=" + dir.file("stats")});
     ASSERT_TRUE(tool.wait_until_held());
     ASSERT_EQ(::symlink(b.c_str(), dir.file("stats.new").c_str()), 0);
     ASSERT_EQ(::rename(dir.file("stats.new").c_str(), dir.file("stats").c_str()), 0);
@@ -241,7 +242,7 @@ TEST(ExitStatus, AWorkFileRemovedBeforeTheRenameIsSaidSo) {
   TempDir dir;
   const std::string before = unsorted(20);
   write_file(dir.file("ORVEN.STA"), before);
-  HeldTool tool(dir.path(), renames(), "1s");
+  HeldTool tool(dir.path(), renames(), "3s");
   ASSERT_TRUE(tool.wait_until_held());
   ASSERT_EQ(::unlink(dir.file("ORVEN.~TA").c_str()), 0);
   const RunResult r = tool.finish();
