@@ -91,11 +91,12 @@ TEST(PlotOutputs, LinkSwitchedToTheStatisticsFileNeverCutsIt) {
   RecordProperty("refused", refused);
 }
 
-HeldSyscalls fsyncs() {
-  return {"fsync", {SYS_fsync}};
+// The fsync of the table's temporary in dir.
+HeldSyscalls table_fsync(const std::string& dir) {
+  return {"fsync", {SYS_fsync}, {dir + "/table.csv.tmp", "table.csv.tmp"}};
 }
 
-// Held at the second fsync, both temporaries exist and neither is in place:
+// Held at the fsync of the table, both temporaries exist and neither is in place:
 // a signal that ends the run takes both with it and leaves the old outputs.
 // The signal has to come while the run is held; should it come later, the
 // round proves nothing and runs again with a longer hold.
@@ -119,10 +120,11 @@ TEST(PlotOutputs, EndingSignalsRemoveTheTemporaries) {
       options.args = {"/Ctable.csv"};
       options.today = TODAY;
       options.env["ORVEN"] = std::nullopt;
-      HeldProgram plot(program_from_env("ORVEN_TEST_PLOT"), options, fsyncs(), delay, 2);
-      ASSERT_TRUE(plot.wait_until_held()) << plot.finish().err;
+      HeldProgram plot(program_from_env("ORVEN_TEST_PLOT"), options, table_fsync(dir.path()),
+                       delay);
+      ASSERT_TRUE(plot.wait_until_held([&] { return file_exists(dir.file("table.csv.tmp")); }))
+          << plot.finish().err;
       EXPECT_TRUE(file_exists(dir.file("orven.svg.tmp")));
-      EXPECT_TRUE(file_exists(dir.file("table.csv.tmp")));
       ASSERT_EQ(::kill(plot.pid(), signal_number), 0);
       if (!plot.held()) continue;
       signalled_while_held = true;
