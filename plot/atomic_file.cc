@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "common/stat_file_search.h"
+
 namespace orven {
 
 AtomicFile::AtomicFile(Env& env, std::string target) : env_(env), target_(std::move(target)) {}
@@ -10,33 +12,56 @@ AtomicFile::~AtomicFile() {
   discard();
 }
 
-Status AtomicFile::open() {
-  Result<FileInfo> info = env_.stat(target_);
-  if (info && info->is_directory) return Status::error(EISDIR);
-  if (info && !info->is_regular) {
-    Result<std::unique_ptr<WritableFile>> file = env_.create_write(target_, FileMode::binary);
-    if (!file) {
-      done_ = true;  // nothing was created
-      return file.status();
+Result<FileInfo> AtomicFile::target_itself() {
+  std::string directory = directory_part(target_);
+  // "dir/" and "dir" are one directory; the root keeps its separator.
+  if (directory.size() > 1) directory.pop_back();
+  Result<std::unique_ptr<Directory>> opened = env_.open_directory(directory);
+  if (!opened) return opened.status();
+  return (*opened)->stat(target_.substr(directory_part(target_).size()));
+}
+
+Status AtomicFile::open(ReadableFile* stat_file) {
+  const Result<FileInfo> followed = env_.stat(target_);
+  if (followed && followed->is_directory) return Status::error(EISDIR);
+  const Result<FileInfo> itself = target_itself();
+  if (itself && (itself->is_link || !itself->is_regular)) return open_directly(stat_file);
+  return create_temporary();
+}
+
+Status AtomicFile::open_directly(ReadableFile* stat_file) {
+  done_ = true;  // nothing is created beside the target
+  Result<std::unique_ptr<WritableFile>> file = env_.open_write(target_, FileMode::binary);
+  if (!file) return file.status();
+  if (stat_file != nullptr && orven::is_stat_file(**file, *stat_file)) {
+    is_stat_file_ = true;
+    return Status::error(EEXIST);
+  }
+  if (const Status cut = (*file)->truncate(); !cut) return cut;
+  file_ = std::move(*file);
+  stream_.attach(*file_);
+  return Status::ok();
+}
+
+Status AtomicFile::create_temporary() {
+  // A name that nothing has: never written through a link, never someone
+  // else's file, and two runs for one target do not share a temporary.
+  Status created = Status::error(EEXIST);
+  for (int variant = 0; variant <= TEMPORARY_VARIANTS && created.number() == EEXIST; ++variant) {
+    temporary_ =
+        target_ + (variant == 0 ? std::string() : "." + std::to_string(variant)) + TEMPORARY_SUFFIX;
+    Result<std::unique_ptr<NewFile>> file =
+        env_.create_new(temporary_, FileMode::binary, NewFilePermissions::usual);
+    created = file.status();
+    if (file) {
+      file_ = std::move(*file);
+      removal_ = env_.remove_on_signal(temporary_);
     }
-    file_ = std::move(*file);
-  } else {
-    // A name that nothing has: never written through a link, never someone
-    // else's file, and two runs for one target do not share a temporary.
-    Status created = Status::error(EEXIST);
-    for (int variant = 0; variant <= TEMPORARY_VARIANTS && created.number() == EEXIST; ++variant) {
-      temporary_ = target_ + (variant == 0 ? std::string() : "." + std::to_string(variant)) +
-                   TEMPORARY_SUFFIX;
-      Result<std::unique_ptr<NewFile>> file =
-          env_.create_new(temporary_, FileMode::binary, NewFilePermissions::usual);
-      created = file.status();
-      if (file) file_ = std::move(*file);
-    }
-    if (!created) {
-      temporary_.clear();
-      done_ = true;
-      return created;
-    }
+  }
+  if (!created) {
+    temporary_.clear();
+    done_ = true;
+    return created;
   }
   stream_.attach(*file_);
   return Status::ok();
@@ -61,8 +86,13 @@ Status AtomicFile::commit() {
     done_ = true;
     return Status::ok();
   }
+  // A signal between the rename and the disarming would remove the target.
+  const SignalsHeld held;
   const Status replaced = env_.replace(temporary_, target_);
-  if (replaced) done_ = true;
+  if (replaced) {
+    removal_.reset();
+    done_ = true;
+  }
   return replaced;
 }
 
@@ -72,7 +102,11 @@ void AtomicFile::discard() {
     (void)file_->close();
     file_.reset();
   }
+  // Removed and disarmed together: a signal in between would remove the
+  // name again, by then perhaps another run's temporary.
+  const SignalsHeld held;
   if (!done_ && !temporary_.empty()) (void)env_.remove(temporary_);
+  removal_.reset();
   done_ = true;
 }
 

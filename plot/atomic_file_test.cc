@@ -96,6 +96,26 @@ TEST(AtomicFile, DevicesAreWrittenDirectly) {
   EXPECT_EQ(fs.files.size(), 1u);
 }
 
+// Written through its name, the statistics file would be cut: it is
+// refused with nothing cut, whatever name leads to it.
+TEST(AtomicFile, TargetThatLeadsToTheStatisticsFileIsRefused) {
+  MemEnv fs;
+  fs.directories.insert("/dev");
+  fs.files["/dev/stats"] = "records";
+  fs.devices.insert("/dev/stats");
+  fs.files["other"] = "";
+  fs.devices.insert("other");
+  std::unique_ptr<ReadableFile> stat_file =
+      std::move(*fs.open_read("/dev/stats", Sharing::deny_none));
+  AtomicFile refused(fs, "/dev/stats");
+  EXPECT_FALSE(refused.open(stat_file.get()));
+  EXPECT_TRUE(refused.is_stat_file());
+  EXPECT_EQ(fs.files["/dev/stats"], "records");
+  AtomicFile other(fs, "other");
+  EXPECT_TRUE(other.open(stat_file.get()));
+  EXPECT_FALSE(other.is_stat_file());
+}
+
 TEST(AtomicFile, TargetsThatCannotBeWritten) {
   MemEnv fs;
   fs.directories.insert("charts");

@@ -36,6 +36,11 @@ void say_cannot_write(Env& env, const std::string& name, const Status& status) {
   say(env, "Fatal : cannot write " + name + ": " + status.text());
 }
 
+// Replacing the statistics file with a chart would lose the user's data.
+void say_is_stat_file(Env& env, const std::string& name) {
+  say(env, "Fatal : " + name + " is the statistics file");
+}
+
 // True when the temporaries of a and b (a finished, b not yet opened) are
 // one file: the second would cut the first.
 bool same_temporary(Env& env, const AtomicFile& a, const AtomicFile& b) {
@@ -57,17 +62,20 @@ int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     AtomicFile& file = *outputs[k];
     const std::string temporary = file.target() + TEMPORARY_SUFFIX;
-    // Replacing the statistics file with a chart would lose the user's data.
     if (names_stat_file(env, file.target(), stat_file) ||
         names_stat_file(env, temporary, stat_file)) {
-      say(env, "Fatal : " + file.target() + " is the statistics file");
+      say_is_stat_file(env, file.target());
       return PLOT_FAILED;
     }
     if (k > 0 && same_temporary(env, *outputs[0], file)) {
       say(env, "Fatal : the chart and the table would be one file: " + file.target());
       return PLOT_FAILED;
     }
-    Status status = file.open();
+    Status status = file.open(&stat_file);
+    if (file.is_stat_file()) {
+      say_is_stat_file(env, file.target());
+      return PLOT_FAILED;
+    }
     if (status) {
       if (k == 0) {
         write_svg(file.stream(), chart, {settings.group_by, settings.period_days, today});
@@ -120,13 +128,12 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     say(env, "Fatal : cannot find ORVEN.STA");
     return PLOT_FAILED;
   }
-  Result<std::unique_ptr<ReadableFile>> opened =
-      env.open_read(*stat_path, Sharing::share_read_write);
-  if (!opened) {
-    say(env, opened.status().text());
+  const OpenedStatFile opened = open_stat_file(env, *stat_path, Sharing::share_read_write);
+  if (!opened.file) {
+    say(env, opened.failure);
     return PLOT_FAILED;
   }
-  ReadableFile& stat_file = **opened;
+  ReadableFile& stat_file = *opened.file;
   Result<std::uint64_t> length = stat_file.length();
   if (!length) {
     say(env, length.status().text());

@@ -59,6 +59,7 @@ HeldProgram::HeldProgram(const std::string& program, const RunOptions& options,
   if (when) inject += ":when=" + std::to_string(*when);
   std::vector<std::string> argv_text = {
       STRACE_PATH, "-f", "-o", "/dev/null", "-e", "trace=" + calls.names, "-e", inject};
+  for (const std::string& path : calls.paths) argv_text.insert(argv_text.end(), {"-P", path});
   argv_text.insert(argv_text.end(), options.prefix.begin(), options.prefix.end());
   argv_text.push_back(program);
   argv_text.insert(argv_text.end(), options.args.begin(), options.args.end());
@@ -91,7 +92,7 @@ HeldProgram::~HeldProgram() {
   }
 }
 
-bool HeldProgram::wait_until_held() {
+bool HeldProgram::wait_until_held(const std::function<bool()>& also) {
   const std::string children =
       "/proc/" + std::to_string(strace_) + "/task/" + std::to_string(strace_) + "/children";
   for (;;) {
@@ -99,7 +100,7 @@ bool HeldProgram::wait_until_held() {
     // tries out ptrace, and only then the program.
     std::istringstream pids(first_line(children));
     for (pid_t pid; pids >> pid;) {
-      if (stopped_at(pid, numbers_)) {
+      if (stopped_at(pid, numbers_) && also()) {
         program_ = pid;
         return true;
       }

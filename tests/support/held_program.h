@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ inline constexpr const char* STRACE_PATH = "/usr/bin/strace";
 struct HeldSyscalls {
   std::string names;
   std::vector<long> numbers;
+  // Only the calls on these paths (strace -P): a descriptor is matched by
+  // its full path, a file made later by its name as the program gives it.
+  std::vector<std::string> paths;
 };
 
 class HeldProgram {
@@ -36,9 +40,10 @@ class HeldProgram {
   HeldProgram(const HeldProgram&) = delete;
   HeldProgram& operator=(const HeldProgram&) = delete;
 
-  // Waits until the program is stopped at one of the calls; false when it
-  // ended first.
-  bool wait_until_held();
+  // Waits until the program is stopped at one of the calls and `also`
+  // holds (strace stops it for a moment at every traced call, held or not:
+  // `also` tells the held one); false when it ended first.
+  bool wait_until_held(const std::function<bool()>& also = [] { return true; });
   // True while it is still stopped there.
   bool held() const;
   // The program itself (not strace), once held.
