@@ -55,8 +55,14 @@ class PathDirectory final : public Directory {
 }  // namespace
 
 Result<std::unique_ptr<Directory>> Env::open_directory(const std::string& path) {
-  if (!path.empty() && !can_enter_directory(path)) {
-    const Result<FileInfo> info = stat(path);
+  // "dir/" is the directory "dir"; a root ("/" or "C:\") keeps its separator.
+  std::string checked = path;
+  if (checked.size() > 1 && is_path_separator(checked.back()) &&
+      checked[checked.size() - 2] != ':') {
+    checked.pop_back();
+  }
+  if (!checked.empty() && !can_enter_directory(checked)) {
+    const Result<FileInfo> info = stat(checked);
     if (!info) return info.status();
     return Status::error(info->is_directory ? EACCES : ENOTDIR);
   }

@@ -13,12 +13,12 @@ AtomicFile::~AtomicFile() {
 }
 
 Result<FileInfo> AtomicFile::target_itself() {
-  std::string directory = directory_part(target_);
-  // "dir/" and "dir" are one directory; the root keeps its separator.
-  if (directory.size() > 1) directory.pop_back();
+  // With its trailing separator: the directory's names are joined to it
+  // as they are, whatever separator the target was written with.
+  const std::string directory = directory_part(target_);
   Result<std::unique_ptr<Directory>> opened = env_.open_directory(directory);
   if (!opened) return opened.status();
-  return (*opened)->stat(target_.substr(directory_part(target_).size()));
+  return (*opened)->stat(target_.substr(directory.size()));
 }
 
 Status AtomicFile::open(ReadableFile* stat_file) {
