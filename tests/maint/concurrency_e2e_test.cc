@@ -20,8 +20,10 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "tests/maint/held_tool.h"
 #include "tests/maint/tool_run.h"
@@ -328,6 +330,90 @@ TEST(AppendSoak, CarefulWriterLosesNoRecordToBackToBackRearrangements) {
 
 namespace orven::testing {
 namespace {
+
+// Runs `orvenmnt -R` in dir again and again until `until`, its output
+// discarded; exits 0 when every run succeeded or met another run's lock
+// (exit 2), 1 at the first other ending. Reports how many succeeded.
+int rearrange_until(const std::string& dir, std::chrono::steady_clock::time_point until,
+                    const Writer::Report& report) {
+  const std::string tool = program_from_env("ORVEN_TEST_TOOL");
+  std::uint64_t successes = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null < 0 || ::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      ::execl(tool.c_str(), tool.c_str(), "-R", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    const int status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    if (status == 0) ++successes;
+    if (status != 0 && status != 2) {
+      report(successes);
+      return 1;
+    }
+  }
+  report(successes);
+  return 0;
+}
+
+// Six loops of -R at once beside a careful writer, bounded in time. The
+// interleaving that once lost records is rare by chance (a few in a minute
+// and a half); the test below forces it. This one guards everything else.
+TEST(AppendSoak, CarefulWriterLosesNoRecordToRearrangementsThatOverlap) {
+  if (!runs_natively()) GTEST_SKIP() << "flock of native programs";
+  StatFile start;
+  for (std::uint32_t id = 0; id < 20'000; ++id) start.add({.received = {15, 8, 1997}, .size = id});
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), start.bytes());
+
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  Writer writer([&](const Writer::Report& report) {
+    std::uint64_t written = 0;
+    while (std::chrono::steady_clock::now() < until) {
+      if (append_after_lock(dir.file("ORVEN.STA"),
+                            record(APPENDED_ID + static_cast<std::uint32_t>(written))) == 0) {
+        report(written);
+        return 1;
+      }
+      ++written;
+      const timespec pause{0, 200'000};
+      ::nanosleep(&pause, nullptr);
+    }
+    report(written);
+    return 0;
+  });
+  std::vector<std::unique_ptr<Writer>> loops;
+  for (int k = 0; k < 6; ++k) {
+    loops.push_back(std::make_unique<Writer>(
+        [&](const Writer::Report& report) { return rearrange_until(dir.path(), until, report); }));
+  }
+  std::uint64_t successes = 0;
+  for (const std::unique_ptr<Writer>& loop : loops) {
+    EXPECT_EQ(loop->wait(), 0) << "a run ended other than OK or locked out";
+    successes += loop->reported().value_or(0);
+  }
+  EXPECT_EQ(writer.wait(), 0);
+  const std::uint64_t appended = writer.reported().value_or(0);
+  RecordProperty("successes", std::to_string(successes));
+  RecordProperty("appended", std::to_string(appended));
+
+  std::string expected_bytes = start.bytes();
+  for (std::uint64_t k = 0; k < appended; ++k) {
+    expected_bytes += record(APPENDED_ID + static_cast<std::uint32_t>(k));
+  }
+  const std::vector<std::string> expected = sorted_records(expected_bytes);
+  const std::vector<std::string> found = sorted_records(read_file(dir.file("ORVEN.STA")));
+  EXPECT_TRUE(found == expected) << "lost " << ids_missing_from(expected, found) << "; extra "
+                                 << ids_missing_from(found, expected);
+  EXPECT_GT(successes, 0u);
+  EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));
+}
 
 // Three runs that overlap as an unlucky night makes them: B opens the file
 // and is held before its lock while A replaces the file; C then locks the
