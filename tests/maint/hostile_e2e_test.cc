@@ -78,7 +78,7 @@ TEST(ClosedStreams, NothingOfTheToolsOwnGoesIntoTheFiles) {
   const struct {
     const char* redirections;
     int status;
-  } cases[] = {{"0<&-", 0}, {"1>&-", 99}, {"2>&-", 0}, {"0<&- 1>&- 2>&-", 99}};
+  } cases[] = {{"0<&-", 0}, {"1>&-", 99}, {"2>&-", 0}, {"1>&- 2>&-", 99}, {"0<&- 1>&- 2>&-", 99}};
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), records + DAMAGED_END);
