@@ -469,3 +469,33 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace orven::testing
+
+namespace orven::testing {
+namespace {
+
+// A folder named by ORVEN that the user may not enter is said, with why,
+// before the tool goes on to the next place.
+TEST(OrvenVariable, AFolderTheUserCannotEnterIsSaidAndSkipped) {
+  if (!runs_natively() || ::geteuid() != 0) GTEST_SKIP() << "setpriv needs root";
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0755);
+  const std::string locked = dir.file("locked");
+  const std::string here = dir.file("here");
+  ASSERT_EQ(::mkdir(locked.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(here.c_str(), 0755), 0);
+  const std::string records = StatFile().add({.received = {1, 8, 1997}}).bytes();
+  write_file(locked + "/ORVEN.STA", records);
+  write_file(here + "/ORVEN.STA", records);
+  if (!nobody_reaches({dir.path(), here})) GTEST_SKIP() << "nobody cannot reach the test folders";
+  RunOptions options = as_nobody();
+  options.env["ORVEN"] = locked;
+  const RunResult r = run_tool(here, {"-T"}, options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(out_of(r), result_line(0));
+  EXPECT_NE(r.err.find("orvenmnt: " + locked + ": cannot be entered, so it is skipped (ORVEN)"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
+}  // namespace orven::testing
