@@ -107,7 +107,8 @@ TEST(Signals, EndingTheToolLeavesNoHalfDoneFiles) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), before);
     HeldTool tool(dir.path(), fsyncs(), "3s", 2, {"-R", "-C"});
-    ASSERT_TRUE(tool.wait_until_held());
+    // strace stops the tool for a moment at the first flush too.
+    ASSERT_TRUE(tool.wait_until_held([&] { return file_exists(dir.file("ORVEN.CUT")); }));
     ASSERT_TRUE(file_exists(dir.file("ORVEN.~TA")));
     ASSERT_TRUE(file_exists(dir.file("ORVEN.CUT")));
     ASSERT_EQ(::kill(tool.pid(), signal_number), 0);
