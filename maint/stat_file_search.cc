@@ -4,9 +4,15 @@ namespace orven {
 
 namespace {
 
-bool is_stat_file(Env& env, const std::string& path) {
+// A directory of that name does not count; neither does a FIFO, socket or
+// device, which is said, since a file is there that is not one to read.
+bool is_stat_file(Env& env, const std::string& path, Messages& messages) {
   const Result<FileInfo> info = env.stat(path);
-  return info.is_ok() && info.value().is_regular;
+  if (!info || info->is_directory) return false;
+  if (!info->is_regular) {
+    messages.note(path, "is not a regular file (a FIFO, socket or device), so it is passed by");
+  }
+  return info->is_regular;
 }
 
 // Place 1: the directory that ORVEN names, with one trailing separator of
@@ -54,13 +60,15 @@ std::optional<StatFileNames> names_in(const std::string& directory) {
 }
 
 std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages) {
-  if (auto names = from_variable(env, messages); names && is_stat_file(env, names->stat_name))
+  if (auto names = from_variable(env, messages);
+      names && is_stat_file(env, names->stat_name, messages))
     return names;
   if (auto names = from_program_directory(env, argv0);
-      names && is_stat_file(env, names->stat_name)) {
+      names && is_stat_file(env, names->stat_name, messages)) {
     return names;
   }
-  if (auto names = names_in(""); names && is_stat_file(env, names->stat_name)) return names;
+  if (auto names = names_in(""); names && is_stat_file(env, names->stat_name, messages))
+    return names;
   return std::nullopt;
 }
 

@@ -187,7 +187,26 @@ TEST(Fifo, IsNotTakenForTheStatisticsFile) {
     const RunResult r = run_tool(dir.path(), {mode}, options);
     EXPECT_EQ(r.status, 1) << mode << ": " << r.err;
     EXPECT_EQ(out_of(r), "File ORVEN.STA not found.\n") << mode;
+    EXPECT_TRUE(has(r.err, "ORVEN.STA: is not a regular file")) << r.err;
   }
+}
+
+// A write beyond the file size limit fails like any other: said, and the
+// work file goes, instead of a silent end by SIGXFSZ.
+TEST(FileSizeLimit, IsAFailedWriteAndLeavesNothingBehind) {
+  if (!runs_natively()) GTEST_SKIP() << "ulimit of a native program";
+  TempDir dir;
+  const std::string before = unsorted(2'000);  // 164,000 bytes; the limit is 51,200
+  write_file(dir.file("ORVEN.STA"), before);
+  RunOptions options = on_day(AUGUST_15_1997);
+  options.prefix = {"/bin/sh", "-c", "ulimit -f 100; exec \"$0\" \"$@\""};
+  const RunResult r = run_tool(dir.path(), {"-R"}, options);
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_EQ(out_of(r), result_line(2));
+  EXPECT_TRUE(has(r.err, "cannot write the work file")) << r.err;
+  EXPECT_TRUE(has(r.err, "File too large")) << r.err;
+  EXPECT_TRUE(read_file(dir.file("ORVEN.STA")) == before);
+  EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));
 }
 
 TEST(FolderLink, SwitchedDuringTheRunChangesNothing) {
