@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "maint/console.h"
-#include "maint/date_test.h"
+#include "maint/date_order.h"
 #include "maint/messages.h"
 #include "maint/outcome.h"
 #include "maint/rearrange.h"

@@ -1,4 +1,4 @@
-#include "maint/date_test.h"
+#include "maint/date_order.h"
 
 #include <gtest/gtest.h>
 
