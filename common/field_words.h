@@ -19,11 +19,15 @@ namespace orven {
 static_assert(AREATAG_SIZE % 8 == 0);
 inline constexpr std::size_t AREATAG_WORDS = AREATAG_SIZE / 8;
 
-// Word w (0 to 4) of the tag field.
-inline std::uint64_t areatag_word(const stat_rec& rec, std::size_t w) {
+// Word w (0 to 4) of the tag field: of a decoded record, or of the
+// AREATAG_SIZE bytes at tag (a record as stored).
+inline std::uint64_t areatag_word(const char* tag, std::size_t w) {
   std::uint64_t word;
-  std::memcpy(&word, rec.areatag.data() + 8 * w, 8);
+  std::memcpy(&word, tag + 8 * w, 8);
   return word;
+}
+inline std::uint64_t areatag_word(const stat_rec& rec, std::size_t w) {
+  return areatag_word(rec.areatag.data(), w);
 }
 
 // The length of the text of a field of width bytes: up to its NUL, or the
@@ -55,12 +59,12 @@ inline std::string_view fast_field_text(const char* field, std::size_t width) {
 // Most tags are shorter than 16 characters, some shorter than 8: the first
 // two words are looked at together, without a branch that would have to
 // guess which of them holds the NUL.
-inline std::size_t areatag_length(const stat_rec& rec) {
+inline std::size_t areatag_length(const char* tag) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr std::uint64_t ones = 0x0101010101010101ULL;
     constexpr std::uint64_t high = 0x8080808080808080ULL;
-    const std::uint64_t w0 = areatag_word(rec, 0);
-    const std::uint64_t w1 = areatag_word(rec, 1);
+    const std::uint64_t w0 = areatag_word(tag, 0);
+    const std::uint64_t w1 = areatag_word(tag, 1);
     const std::uint64_t nul0 = (w0 - ones) & ~w0 & high;
     const std::uint64_t nul1 = (w1 - ones) & ~w1 & high;
     if ((nul0 | nul1) != 0) {
@@ -70,10 +74,13 @@ inline std::size_t areatag_length(const stat_rec& rec) {
       const std::uint64_t first = nul0 | (nul1 & word0_clean);
       return ((word0_clean & 64) + static_cast<std::size_t>(std::countr_zero(first))) / 8;
     }
-    return 16 + field_length(rec.areatag.data() + 16, AREATAG_SIZE - 16);
+    return 16 + field_length(tag + 16, AREATAG_SIZE - 16);
   } else {
-    return field_length(rec.areatag.data(), AREATAG_SIZE);
+    return field_length(tag, AREATAG_SIZE);
   }
+}
+inline std::size_t areatag_length(const stat_rec& rec) {
+  return areatag_length(rec.areatag.data());
 }
 
 namespace areatag_detail {
@@ -131,24 +138,33 @@ inline char* write_field_text(char* out, const char* field, std::size_t length) 
 }
 
 // Upper-cases the ASCII letters a to z of the tag in place, up to its NUL;
-// every other byte stays as it is. Returns the tag's length.
-inline std::size_t upper_case_tag(stat_rec& rec) {
+// every other byte stays as it is. Returns the tag's length. The tag of a
+// decoded record, or the AREATAG_SIZE bytes at tag (a record as stored,
+// which the rearrangement edits in place).
+inline std::size_t upper_case_tag(char* tag) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t high = 0x8080808080808080ULL;
-  const std::size_t length = areatag_length(rec);
+  const std::size_t length = areatag_length(tag);
   // Two words for the common tags of up to 15 characters: a loop ending at
   // the length would often guess its end wrong.
   const std::size_t words = length < 16 ? 2 : (length + 7) / 8;
   for (std::size_t w = 0; w < words; ++w) {
-    const std::uint64_t word = areatag_word(rec, w);
+    const std::uint64_t word = areatag_word(tag, w);
     const std::uint64_t low7 = word & ~high;  // each lane below 0x80: no carries below
     const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;      // high bit: lane >= 'a'
     const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: lane > 'z'
     const std::uint64_t letters = from_a & ~past_z & ~word & high & text_lanes(length, w);
     const std::uint64_t upper = word ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
-    std::memcpy(rec.areatag.data() + 8 * w, &upper, 8);
+    std::memcpy(tag + 8 * w, &upper, 8);
   }
   return length;
+}
+inline std::size_t upper_case_tag(stat_rec& rec) {
+  return upper_case_tag(rec.areatag.data());
+}
+// The same of a record as stored (STAT_REC_SIZE bytes).
+inline std::size_t upper_case_tag(std::uint8_t* record) {
+  return upper_case_tag(reinterpret_cast<char*>(record + stat_rec_offset::areatag));
 }
 
 }  // namespace orven

@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 
+#include "common/field_words.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/damaged_tail.h"

@@ -1,5 +1,5 @@
 // What the rearrangement changes in a kept record, in place: the date it is
-// written with, and the area tag upper-cased as the removal masks see it.
+// written with (the area tag is upper-cased by upper_case_tag, field_words.h).
 #pragma once
 
 #include <cstddef>
@@ -18,12 +18,6 @@ inline void store_received_date(std::uint8_t* received, date_number date) {
   store_u16(received, static_cast<std::uint16_t>(fields.day));
   store_u16(received + 2, static_cast<std::uint16_t>(fields.month));
   store_u16(received + 4, static_cast<std::uint16_t>(fields.year));
-}
-
-// a to z of the stored tag, up to its NUL, in capitals.
-inline void upper_case_tag(std::uint8_t* record) {
-  char* tag = reinterpret_cast<char*>(record + stat_rec_offset::areatag);
-  for (std::size_t k = 0; k < AREATAG_SIZE && tag[k] != '\0'; ++k) tag[k] = ascii_upper(tag[k]);
 }
 
 }  // namespace orven

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/field_words.h"
 #include "maint/record_edits.h"
 
 namespace orven {
