@@ -146,7 +146,7 @@ int run(Env& env, RunState& state, const std::vector<std::string>& args, const c
     return EXIT_FAILED;
   }
 
-  const std::optional<std::string> stat_path = find_stat_file(env, argv0, profile.max_path);
+  const std::optional<std::string> stat_path = find_stat_path(env, argv0, profile.max_path);
   if (!stat_path) {
     say_line(env, "Fatal : cannot find ORVEN.STA");
     return EXIT_FAILED;

@@ -33,7 +33,7 @@ std::vector<std::string> stat_file_candidates(const std::optional<std::string>& 
   return candidates;
 }
 
-std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size_t max_path) {
+std::optional<std::string> find_stat_path(Env& env, const char* argv0, std::size_t max_path) {
   for (const std::string& candidate :
        stat_file_candidates(env.variable("ORVEN"), env.program_path(argv0), max_path)) {
     if (env.exists(candidate)) return candidate;

@@ -26,8 +26,10 @@ std::vector<std::string> stat_file_candidates(const std::optional<std::string>& 
                                               const std::string& program_path,
                                               std::size_t max_path);
 
-// The first candidate that exists, or nothing.
-std::optional<std::string> find_stat_file(Env& env, const char* argv0, std::size_t max_path);
+// The analyser's and the chart's search: the first candidate that exists (any
+// kind of file, as the DOS access test), or nothing. The tool has a search
+// of its own, with other rules (maint/stat_file_search.h).
+std::optional<std::string> find_stat_path(Env& env, const char* argv0, std::size_t max_path);
 
 // The statistics file found at path, opened for reading; null and the line
 // to print when it cannot be read as one: the system's text, or

@@ -46,13 +46,13 @@ TEST(FindStatFile, FirstCandidateThatExists) {
   env.program = sep + "bin" + sep + "OrvenStt";
   env.variables["ORVEN"] = sep + "data";
   env.files["ORVEN.STA"] = "";
-  EXPECT_EQ(find_stat_file(env, "x", 259), "ORVEN.STA");
+  EXPECT_EQ(find_stat_path(env, "x", 259), "ORVEN.STA");
   env.files[sep + "bin" + sep + "ORVEN.STA"] = "";
-  EXPECT_EQ(find_stat_file(env, "x", 259), sep + "bin" + sep + "ORVEN.STA");
+  EXPECT_EQ(find_stat_path(env, "x", 259), sep + "bin" + sep + "ORVEN.STA");
   env.files[sep + "data" + sep + "ORVEN.STA"] = "";
-  EXPECT_EQ(find_stat_file(env, "x", 259), sep + "data" + sep + "ORVEN.STA");
+  EXPECT_EQ(find_stat_path(env, "x", 259), sep + "data" + sep + "ORVEN.STA");
   env.files.clear();
-  EXPECT_EQ(find_stat_file(env, "x", 259), std::nullopt);
+  EXPECT_EQ(find_stat_path(env, "x", 259), std::nullopt);
 }
 
 // An open file that gives a set identity, or fails to.

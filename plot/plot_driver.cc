@@ -123,7 +123,7 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     return PLOT_FAILED;
   }
 
-  const std::optional<std::string> stat_path = find_stat_file(env, argv0, MAX_PATH_TEXT);
+  const std::optional<std::string> stat_path = find_stat_path(env, argv0, MAX_PATH_TEXT);
   if (!stat_path) {
     say(env, "Fatal : cannot find ORVEN.STA");
     return PLOT_FAILED;
