@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/wild_match_reference.h"
+#include "tests/support/wild_match_reference.h"
 
 namespace orven {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/wild_match.h"
-#include "common/wild_match_reference.h"
+#include "tests/support/wild_match_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
