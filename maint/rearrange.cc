@@ -4,9 +4,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 
 #include "common/field_words.h"
 #include "common/stat_rec.h"
@@ -97,22 +99,24 @@ int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRe
   return RESULT_OK;
 }
 
-void print_removal(Console& out, const std::uint8_t* record) {
+// The tag as the removal masks see it: the record's, in capitals (the
+// record itself is edited only when it is kept: KeptRecordEdits).
+struct MaskedTag {
+  explicit MaskedTag(const std::uint8_t* record) {
+    std::memcpy(text, record + stat_rec_offset::areatag, AREATAG_SIZE);
+    upper_case_tag(text);
+  }
+  std::string_view view() const { return field_text(text, AREATAG_SIZE); }
+  char text[AREATAG_SIZE];
+};
+
+void print_removal(Console& out, const std::uint8_t* record, const MaskedTag& tag) {
   out.put("File ");
   out.put(field_text(reinterpret_cast<const char*>(record + stat_rec_offset::file_name),
                      FILE_NAME_SIZE));
   out.put(" removed from area ");
-  out.put(
-      field_text(reinterpret_cast<const char*>(record + stat_rec_offset::areatag), AREATAG_SIZE));
+  out.put(tag.view());
   out.put(".\n");
-}
-
-// Upper-cases the stored tag in place and matches it.
-bool removed_by(const MaskInfo& masks, std::uint8_t* record) {
-  upper_case_tag(record);
-  return matches_any(
-      masks,
-      field_text(reinterpret_cast<const char*>(record + stat_rec_offset::areatag), AREATAG_SIZE));
 }
 
 // What the loading found, for the closing note.
@@ -293,27 +297,28 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
   }
   LoadCounts counts;
   KeptDates dates(repair);
+  KeptRecordEdits edits(records.upper_case_tags);
   DateKey* const keys = records.keys.get();
   std::uint32_t index = 0;  // of the next record in the file
   std::size_t block_records = 0;
   while (std::uint8_t* block = reader.next_block(block_records)) {
     for (std::uint8_t* record = block; record != block + block_records * STAT_REC_SIZE;
          record += STAT_REC_SIZE, ++index) {
-      // Its share of the check of what is read back, before the masks
-      // upper-case its tag.
-      const std::uint64_t share = keys != nullptr ? record_check(record, index) : 0;
-      if (masks.mask_count > 0 && removed_by(masks, record)) {
-        print_removal(out, record);
-        if (out.failed()) return Outcome::console_failure();
-        ++counts.removed;
-        continue;
+      if (masks.mask_count > 0) {
+        const MaskedTag tag(record);
+        if (matches_any(masks, tag.view())) {
+          print_removal(out, record, tag);
+          if (out.failed()) return Outcome::console_failure();
+          ++counts.removed;
+          continue;
+        }
       }
       const date_number date = dates.choose(record, counts);
       if (keys != nullptr) {
         keys[records.count] = {date, index};
-        records.check += share;
+        records.check += record_check(record, index);
       } else {
-        store_received_date(record + stat_rec_offset::received, date);
+        edits.apply(record, date);
         records.store->put(records.count, record);
       }
       ++records.count;

@@ -10,7 +10,6 @@
 #include <system_error>
 #include <thread>
 
-#include "common/field_words.h"
 #include "maint/record_edits.h"
 
 namespace orven {
@@ -199,8 +198,7 @@ Status SortedRecords::write(WritableFile& work, std::uint8_t* buffer) {
   WriteBehind out(work, buffer, std::uint64_t{count} * STAT_REC_SIZE);
   std::uint8_t* block = out.buffer();
   std::size_t used = 0;
-  date_number date = INT32_MIN;  // no record's
-  std::uint8_t received[6] = {};
+  KeptRecordEdits edits(upper_case_tags);
   read_check_ = 0;
   read_all_ = false;
   for (std::uint32_t k = 0; k < count; ++k) {
@@ -216,12 +214,7 @@ Status SortedRecords::write(WritableFile& work, std::uint8_t* buffer) {
     read_check_ += record_check(from, key.index);
     std::uint8_t* to = block + used;
     std::memcpy(to, from, STAT_REC_SIZE);
-    if (key.date != date) {
-      date = key.date;
-      store_received_date(received, date);
-    }
-    std::memcpy(to + stat_rec_offset::received, received, sizeof received);
-    if (upper_case_tags) upper_case_tag(to);
+    edits.apply(to, key.date);
     used += STAT_REC_SIZE;
   }
   read_all_ = true;
