@@ -475,6 +475,33 @@ Result<std::unique_ptr<NewFile>> create_new_in(int directory, const std::string&
   return std::unique_ptr<NewFile>(new PosixWritableFile(fd, true));
 }
 
+// rename(2) replaces a file that is open, so held keeps the old file, and
+// its lock, through the check and the rename: a writer that waits for the
+// lock gets it only once the name is the new file's. The names are looked
+// at themselves (a link there is another file); from must also name the
+// file of work_identity, where one is given.
+Result<Replacement> replace_held_at(int directory, const std::string& from,
+                                    const FileIdentity* work_identity, const std::string& to,
+                                    ReadableFile& held, std::uint64_t length) {
+  struct stat named_to;
+  if (::fstatat(directory, to.c_str(), &named_to, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
+  if (work_identity != nullptr) {
+    struct stat named_from;
+    if (::fstatat(directory, from.c_str(), &named_from, AT_SYMLINK_NOFOLLOW) != 0) {
+      return last_error();
+    }
+    if (!(identity_of(named_from) == *work_identity)) return Replacement::changed;
+  }
+  const Result<FileIdentity> identity = held.identity();
+  if (!identity) return identity.status();
+  if (!(identity_of(named_to) == identity.value()) ||
+      static_cast<std::uint64_t>(named_to.st_size) != length) {
+    return Replacement::changed;
+  }
+  if (::renameat(directory, from.c_str(), directory, to.c_str()) != 0) return last_error();
+  return Replacement::held_still_open;
+}
+
 // --- removals on the signals that end the program ---
 // A fixed table that the handler reads without locks or allocation: what a
 // signal handler may do. A slot is armed by storing its directory after
@@ -578,36 +605,21 @@ class PosixDirectory final : public Directory {
     return create_new_in(fd_, name, permissions);
   }
 
-  // rename(2) replaces a file that is open, so held keeps the old file, and
-  // its lock, through the check and the rename: a writer that waits for the
-  // lock gets it only once the name is the new file's.
   Result<Replacement> replace_held(const std::string& from, WritableFile& work,
                                    const std::string& to, ReadableFile& held,
                                    std::uint64_t length) override {
-    struct stat named_from;
-    struct stat named_to;
-    if (::fstatat(fd_, from.c_str(), &named_from, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
-    if (::fstatat(fd_, to.c_str(), &named_to, AT_SYMLINK_NOFOLLOW) != 0) return last_error();
     const Result<FileIdentity> work_identity = work.identity();
     if (!work_identity) return work_identity.status();
-    const Result<FileIdentity> identity = held.identity();
-    if (!identity) return identity.status();
-    if (!(identity_of(named_from) == work_identity.value()) ||
-        !(identity_of(named_to) == identity.value()) ||
-        static_cast<std::uint64_t>(named_to.st_size) != length) {
-      return Replacement::changed;
-    }
-    if (::renameat(fd_, from.c_str(), fd_, to.c_str()) != 0) return last_error();
-    return Replacement::held_still_open;
+    return replace_held_at(fd_, from, &work_identity.value(), to, held, length);
   }
 
   Status remove(const std::string& name) override {
     return ::unlinkat(fd_, name.c_str(), 0) == 0 ? Status::ok() : last_error();
   }
 
-  // A directory opened only to be looked up in (O_PATH) cannot be synced:
-  // one that may not be listed. Its entries are as durable as the system
-  // makes them.
+  // Fails (EBADF) for a directory opened only to look names up in (O_PATH:
+  // one that may not be listed); the caller says that the entry may not be
+  // durable.
   Status sync() override { return ::fsync(fd_) == 0 ? Status::ok() : last_error(); }
 
   std::unique_ptr<SignalRemoval> remove_on_signal(const std::string& name) override {
@@ -675,15 +687,6 @@ class PosixEnv final : public Env {
     return open_for_reading(AT_FDCWD, path, 0);
   }
 
-  Result<std::unique_ptr<WritableFile>> create_write(const std::string& path, FileMode) override {
-    int fd;
-    do {
-      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return last_error();
-    return std::unique_ptr<WritableFile>(new PosixWritableFile(fd, true));
-  }
-
   Result<std::unique_ptr<WritableFile>> open_write(const std::string& path, FileMode) override {
     int fd;
     do {
@@ -729,21 +732,9 @@ class PosixEnv final : public Env {
     return ::rename(from.c_str(), to.c_str()) == 0 ? Status::ok() : last_error();
   }
 
-  // rename(2) replaces a file that is open, so held keeps the old file, and
-  // its lock, through the check and the rename: a writer that waits for the
-  // lock gets it only once the name is the new file's.
   Result<Replacement> replace_held(const std::string& from, const std::string& to,
                                    ReadableFile& held, std::uint64_t length) override {
-    struct stat st;
-    if (::stat(to.c_str(), &st) != 0) return last_error();
-    const Result<FileIdentity> identity = held.identity();
-    if (!identity) return identity.status();
-    if (!(identity_of(st) == identity.value()) ||
-        static_cast<std::uint64_t>(st.st_size) != length) {
-      return Replacement::changed;
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return last_error();
-    return Replacement::held_still_open;
+    return replace_held_at(AT_FDCWD, from, nullptr, to, held, length);
   }
 
   Status remove(const std::string& path) override {

@@ -485,15 +485,6 @@ class Win32Env final : public Env {
     return std::unique_ptr<WritableFile>(new Win32WritableFile(h, mode, true));
   }
 
-  Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
-                                                     FileMode mode) override {
-    const std::wstring wide = to_utf16(path);
-    const HANDLE h =
-        open_handle(wide, GENERIC_WRITE, kShareAll, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
-    if (h == INVALID_HANDLE_VALUE) return open_failure(wide);
-    return std::unique_ptr<WritableFile>(new Win32WritableFile(h, mode, true));
-  }
-
   // CREATE_NEW fails for every name that exists; FILE_FLAG_OPEN_REPARSE_POINT
   // keeps a link that dangles from being followed to create its target.
   Result<std::unique_ptr<NewFile>> create_new(const std::string& path, FileMode mode,

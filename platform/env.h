@@ -273,9 +273,6 @@ class Env {
   // with EISDIR.
   virtual Result<std::unique_ptr<ReadableFile>> open_read(const std::string& path,
                                                           Sharing sharing) = 0;
-  // Creates the file, or cuts an existing one to length 0, for writing.
-  virtual Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
-                                                             FileMode mode) = 0;
   // Opens the file for writing, creating it where it is missing, without
   // cutting it: the caller first checks what it is by identity(), then
   // truncate()s it. Links are followed.

@@ -65,8 +65,9 @@ class EnvTest : public ::testing::Test {
   std::string path(const std::string& name) const { return dir_ + path_separator() + name; }
 
   void put(const std::string& path, const std::string& bytes, FileMode mode = FileMode::binary) {
-    Result<std::unique_ptr<WritableFile>> file = env_.create_write(path, mode);
+    Result<std::unique_ptr<WritableFile>> file = env_.open_write(path, mode);
     ASSERT_TRUE(file) << path << ": " << file.status().text();
+    ASSERT_TRUE((*file)->truncate());
     ASSERT_TRUE((*file)->write(bytes.data(), bytes.size()));
     ASSERT_TRUE((*file)->close());
   }
@@ -161,7 +162,7 @@ TEST_F(EnvTest, IdentityFollowsTheFileNotItsName) {
   ASSERT_TRUE(read_identity);
   EXPECT_EQ(*read_identity, info_a->identity);
 
-  Result<std::unique_ptr<WritableFile>> out = env_.create_write(other, FileMode::binary);
+  Result<std::unique_ptr<WritableFile>> out = env_.open_write(other, FileMode::binary);
   ASSERT_TRUE(out);
   Result<FileIdentity> write_identity = (*out)->identity();
   ASSERT_TRUE(write_identity);
@@ -350,7 +351,7 @@ TEST_F(EnvTest, OpenFailuresCarryTheSystemsError) {
   EXPECT_EQ(in.status().text(), "No such file or directory");
 
   const std::string nowhere = path("missing") + path_separator() + "report.txt";
-  EXPECT_EQ(env_.create_write(nowhere, FileMode::text).status().number(), ENOENT);
+  EXPECT_EQ(env_.open_write(nowhere, FileMode::text).status().number(), ENOENT);
   EXPECT_EQ(env_.create_paged(nowhere, PagedLifetime::kept).status().number(), ENOENT);
   EXPECT_EQ(env_.create_new(nowhere, FileMode::binary, NewFilePermissions::usual).status().number(),
             ENOENT);

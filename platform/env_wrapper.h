@@ -24,10 +24,6 @@ class EnvWrapper : public Env {
                                                   Sharing sharing) override {
     return target_.open_read(path, sharing);
   }
-  Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
-                                                     FileMode mode) override {
-    return target_.create_write(path, mode);
-  }
   Result<std::unique_ptr<WritableFile>> open_write(const std::string& path,
                                                    FileMode mode) override {
     return target_.open_write(path, mode);

@@ -20,7 +20,7 @@ namespace orven::testing {
 
 // The operations that can be made to fail, each counted on its own.
 enum class Op {
-  open,         // open_read, create_write, open_write, create_new, create_paged
+  open,         // open_read, open_write, create_new, create_paged
   read,         // ReadableFile::read
   write,        // WritableFile::write (not standard output)
   sync,         // WritableFile::sync, PagedFile::sync, sync_directory_of
@@ -81,13 +81,6 @@ class FaultEnv : public EnvWrapper {
     Result<std::unique_ptr<ReadableFile>> file = EnvWrapper::open_read(path, sharing);
     if (!file) return file.status();
     return std::unique_ptr<ReadableFile>(new Readable(*this, std::move(*file)));
-  }
-  Result<std::unique_ptr<WritableFile>> create_write(const std::string& path,
-                                                     FileMode mode) override {
-    if (Status s = hit(Op::open); !s) return s;
-    Result<std::unique_ptr<WritableFile>> file = EnvWrapper::create_write(path, mode);
-    if (!file) return file.status();
-    return std::unique_ptr<WritableFile>(new Writable<WritableFile>(*this, std::move(*file)));
   }
   Result<std::unique_ptr<WritableFile>> open_write(const std::string& path,
                                                    FileMode mode) override {

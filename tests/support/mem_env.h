@@ -158,11 +158,6 @@ class MemEnv : public Env {
     if (files.count(path) == 0) return Status::error(ENOENT);
     return std::unique_ptr<ReadableFile>(new Reader(*this, path));
   }
-  Result<std::unique_ptr<WritableFile>> create_write(const std::string& path, FileMode) override {
-    if (Status s = can_create(path); !s) return s;
-    files[path].clear();
-    return std::unique_ptr<WritableFile>(new Writer(*this, path));
-  }
   Result<std::unique_ptr<WritableFile>> open_write(const std::string& path, FileMode) override {
     if (Status s = can_create(path); !s) return s;
     files[path];
