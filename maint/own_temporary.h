@@ -17,8 +17,12 @@ namespace orven {
 class OwnTemporary {
  public:
   explicit OwnTemporary(Directory& directory) : directory_(directory) {}
+  // Removed and disarmed together: a signal in between would remove the
+  // name again, by then perhaps another run's work file.
   ~OwnTemporary() {
+    const SignalsHeld held;
     if (name_) static_cast<void>(directory_.remove(*name_));
+    on_signal_.reset();
   }
   OwnTemporary(const OwnTemporary&) = delete;
   OwnTemporary& operator=(const OwnTemporary&) = delete;

@@ -176,9 +176,10 @@ constexpr int LOCK_TRIES = 5;
 // ORVEN.STA opened in its directory and locked, once its name is known to
 // still name the file whose lock is held: a run that opened the file just
 // before another replaced it would otherwise rearrange, and replace, a file
-// that is no longer the statistics file. Null after a failure, which is
-// reported.
-std::unique_ptr<ReadableFile> open_locked(Directory& directory, const LoadedFile& original,
+// that is no longer the statistics file. What the name shows of that file
+// (its identity, access and names) goes into original. Null after a
+// failure, which is reported.
+std::unique_ptr<ReadableFile> open_locked(Directory& directory, LoadedFile& original,
                                           Messages& messages) {
   for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
     Result<std::unique_ptr<ReadableFile>> opened =
@@ -207,7 +208,12 @@ std::unique_ptr<ReadableFile> open_locked(Directory& directory, const LoadedFile
       messages.failure(original.label, "cannot look at it", held.status());
       return nullptr;
     }
-    if (named && named->identity == held.value()) return file;
+    if (named && named->identity == held.value()) {
+      original.identity = named->identity;
+      original.access = named->access;
+      original.links = named->links;
+      return file;
+    }
   }
   messages.note(original.label, "was replaced by other programs each time the tool locked it (" +
                                     std::to_string(LOCK_TRIES) +
@@ -251,18 +257,11 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
   DateRepair repair(settings.keep_dates, settings.earliest_date, today_number(env));
 
   const Result<std::uint64_t> length = file.length();
-  const Result<FileIdentity> identity = file.identity();
-  const Result<FileInfo> info = directory.stat(original.name);
-  for (const Status& failed : {length.status(), identity.status(), info.status()}) {
-    if (!failed) {
-      messages.failure(original.label, "cannot look at it", failed);
-      return Outcome::result(RESULT_FILE_ERROR);
-    }
+  if (!length) {
+    messages.failure(original.label, "cannot look at it", length.status());
+    return Outcome::result(RESULT_FILE_ERROR);
   }
   original.length = length.value();
-  original.identity = identity.value();
-  original.access = info.value().access;
-  original.links = info.value().links;
   const std::uint64_t tail = original.length % STAT_REC_SIZE;
   const bool cut = settings.cut_damaged_tail && tail > 0;
   const std::uint64_t n = original.length / STAT_REC_SIZE;

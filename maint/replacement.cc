@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <memory>
 #include <new>
-#include <optional>
 
 #include "common/stat_rec.h"
 #include "maint/damaged_tail.h"
@@ -23,13 +22,8 @@ std::string octal_mode(std::uint32_t permissions) {
   return text;
 }
 
-// How ORVEN.STA, or the work file's name, differs from what was checked.
-std::string change_text(Directory& directory, const LoadedFile& original,
-                        const std::string& work_name, bool work_lost) {
-  if (work_lost) {
-    return "its work file " + work_name +
-           " was removed or replaced by another program while it was rearranged";
-  }
+// How ORVEN.STA differs from the file that was loaded.
+std::string change_text(Directory& directory, const LoadedFile& original) {
   const Result<FileInfo> now = directory.stat(original.name);
   if (!now) return "was removed or renamed while it was rearranged";
   if (!(now->identity == original.identity)) {
@@ -38,6 +32,11 @@ std::string change_text(Directory& directory, const LoadedFile& original,
   return "changed from " + with_thousands(original.length) + " to " + with_thousands(now->size) +
          " bytes while it was rearranged (another program wrote to it without waiting for the "
          "lock)";
+}
+
+std::string work_lost_text(const std::string& work_name) {
+  return "its work file " + work_name +
+         " was removed or replaced by another program while it was rearranged";
 }
 
 // Whether the work file's name still names the file we wrote.
@@ -125,7 +124,7 @@ Outcome write_and_replace(Directory& directory, const StatFileNames& names,
   // the owner and the ACLs could be kept is decided once the contents are
   // complete.
   const Status owner = work.take_access(original.access);
-  const Status attributes = owner ? work.take_attributes(*stat_file) : owner;
+  const Status attributes = work.take_attributes(*stat_file);
   // Locked as the old file is: a writer that finds the new file in place
   // waits until the last records have been carried over.
   if (const Status locked = work.lock(); !locked) {
@@ -223,14 +222,16 @@ Outcome write_and_replace(Directory& directory, const StatFileNames& names,
 
   // The rename and the keeping of the new file happen together: a signal
   // that ends the tool waits until both are done.
-  std::optional<SignalsHeld> held(std::in_place);
-  const Result<Replacement> replaced =
-      directory.replace_held(WORK_FILE_NAME, work, original.name, *stat_file, original.length);
-  if (replaced && replaced.value() != Replacement::changed) {
-    work_cleanup.keep();  // it is ORVEN.STA now
-    cut_cleanup.keep();
-  }
-  held.reset();
+  const Result<Replacement> replaced = [&] {
+    const SignalsHeld held;
+    Result<Replacement> done =
+        directory.replace_held(WORK_FILE_NAME, work, original.name, *stat_file, original.length);
+    if (done && done.value() != Replacement::changed) {
+      work_cleanup.keep();  // it is ORVEN.STA now
+      cut_cleanup.keep();
+    }
+    return done;
+  }();
   if (!replaced) {
     if (replaced.status().number() == EBUSY) {
       messages.note(label, "another program has it open for writing; " + unchanged +
@@ -240,7 +241,7 @@ Outcome write_and_replace(Directory& directory, const StatFileNames& names,
     work_cleanup.keep();
     if (!names_work(directory, work)) {
       messages.failure(label, "cannot put the new file in its place", replaced.status(),
-                       unchanged + "; " + change_text(directory, original, names.work_name, true));
+                       unchanged + "; " + work_lost_text(names.work_name));
       return Outcome::result(RESULT_FILE_ERROR);
     }
     messages.failure(label, "cannot put the new file in its place", replaced.status(), kept_in);
@@ -250,8 +251,9 @@ Outcome write_and_replace(Directory& directory, const StatFileNames& names,
     // A work file that is no longer ours is not ours to remove either.
     const bool work_lost = !names_work(directory, work);
     if (work_lost) work_cleanup.keep();
-    messages.note(label, change_text(directory, original, names.work_name, work_lost) + "; " +
-                             unchanged + "; run 'orvenmnt -R' again");
+    messages.note(label,
+                  (work_lost ? work_lost_text(names.work_name) : change_text(directory, original)) +
+                      "; " + unchanged + "; run 'orvenmnt -R' again");
     return Outcome::result(RESULT_FILE_ERROR);
   }
   if (replaced.value() == Replacement::held_still_open) {
