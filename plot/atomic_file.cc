@@ -22,9 +22,9 @@ Result<FileInfo> AtomicFile::target_itself() {
 }
 
 Status AtomicFile::open(ReadableFile* stat_file) {
-  const Result<FileInfo> followed = env_.stat(target_);
-  if (followed && followed->is_directory) return Status::error(EISDIR);
   const Result<FileInfo> itself = target_itself();
+  if (itself && itself->is_directory) return Status::error(EISDIR);
+  // A link to a directory fails with EISDIR as it is opened.
   if (itself && (itself->is_link || !itself->is_regular)) return open_directly(stat_file);
   return create_temporary();
 }
