@@ -154,15 +154,6 @@ class Writer {
   int report_ = -1;
 };
 
-// Every rename is held, that of the new file over the old one among them.
-HeldCalls renames() {
-  HeldCalls calls{"rename,renameat,renameat2", {SYS_renameat, SYS_renameat2}};
-#ifdef SYS_rename
-  calls.numbers.push_back(SYS_rename);
-#endif
-  return calls;
-}
-
 class AppendDuringRename : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -432,7 +423,7 @@ TEST(OverlappingRearrangements, ALateLockNeverTakesAnotherRunsFile) {
   // One more record, appended as a careful writer does, so that C's file
   // differs from what B opened.
   ASSERT_GT(append_after_lock(dir.file("ORVEN.STA"), record(APPENDED_ID)), 0);
-  HeldTool c(dir.path(), {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}}, "6s", 1);
+  HeldTool c(dir.path(), fsyncs(), "6s", 1);
   ASSERT_TRUE(c.wait_until_held());
   ASSERT_TRUE(file_exists(dir.file("ORVEN.~TA")));
 

@@ -4,6 +4,8 @@
 // clock.
 #pragma once
 
+#include <sys/syscall.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +22,20 @@ struct HeldCalls {
   std::string names;
   std::vector<long> numbers;
 };
+
+// Every rename, that of the new file over the old one among them.
+inline HeldCalls renames() {
+  HeldCalls calls{"rename,renameat,renameat2", {SYS_renameat, SYS_renameat2}};
+#ifdef SYS_rename
+  calls.numbers.push_back(SYS_rename);
+#endif
+  return calls;
+}
+
+// Every flush to the disk: the work file's first, then the saved damaged end's.
+inline HeldCalls fsyncs() {
+  return {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}};
+}
 
 inline RunOptions held_tool_options(const std::string& dir, std::vector<std::string> args,
                                     const std::vector<std::string>& environment) {

@@ -53,18 +53,6 @@ int shell(const std::string& dir, const std::string& command) {
   return std::system(("cd '" + dir + "' && " + command).c_str());
 }
 
-HeldCalls fsyncs() {
-  return {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}};
-}
-
-HeldCalls renames() {
-  HeldCalls calls{"rename,renameat,renameat2", {SYS_renameat, SYS_renameat2}};
-#ifdef SYS_rename
-  calls.numbers.push_back(SYS_rename);
-#endif
-  return calls;
-}
-
 bool can_hold_the_tool() {
   return runs_natively() && ::access(STRACE, X_OK) == 0;
 }
