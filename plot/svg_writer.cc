@@ -305,22 +305,10 @@ void segment_title(ReportStream& out, const ChartData& chart, const ChartInfo& i
 // A bar per period with a tooltip each; when bars would be thinner than
 // AREA_BELOW, a stacked area per series instead, its tooltip the series'
 // totals.
-void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info, const Panel& panel) {
-  const std::size_t periods = chart.periods.size();
-  std::vector<std::uint64_t> stacked(periods, 0);
-  std::uint64_t max = 0;
-  for (std::size_t p = 0; p < periods; ++p) {
-    for (std::size_t s = 0; s < chart.series.size(); ++s)
-      stacked[p] += value_at(chart, panel, p, s);
-    if (stacked[p] > max) max = stacked[p];
-  }
-  const ValueScale scale = value_scale(max, VALUE_STEPS);
-  const AxisUnit unit = axis_unit(scale, panel.bytes ? BYTE_UNITS_FROM : COUNT_UNITS_FROM);
-  const double base = panel.top + panel.height;
-  const double per_unit = panel.height / static_cast<double>(scale.top);
-
+// The panel's title and its value axis, a grid line at each step.
+void value_axis(ReportStream& out, const Panel& panel, const ValueScale& scale,
+                const AxisUnit& unit, double base, double per_unit) {
   char* start = out.begin_line();
-
   char* p = start;
   p = open_text(p, LEFT, panel.top - 10, " font-weight=\"bold\"");
   p = write_axis_title(p, panel, unit);
@@ -340,14 +328,88 @@ void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info, con
     end_piece(out, start, p);
     if (scale.top - v < scale.step) break;  // no overflow past the top
   }
+}
 
-  const double slot = PLOT_WIDTH / static_cast<double>(periods);
-  const bool area = slot < AREA_BELOW;
-  const double gap = slot >= GAP_FROM ? slot * 0.2 : 0;
+// Where a panel's bars go: the width of a period, the gap between bars,
+// the base line and the height of one unit of value.
+struct BarGeometry {
+  double slot = 0;
+  double gap = 0;
+  double base = 0;
+  double per_unit = 0;
+};
+
+// Series s's bars, each on the ones of the series before it (stacked).
+void series_bars(ReportStream& out, const ChartData& chart, const ChartInfo& info,
+                 const Panel& panel, std::size_t s, const BarGeometry& bars,
+                 std::vector<std::uint64_t>& stacked) {
+  for (std::size_t k = 0; k < chart.periods.size(); ++k) {
+    const std::uint64_t value = value_at(chart, panel, k, s);
+    if (value == 0) continue;
+    const double x = LEFT + static_cast<double>(k) * bars.slot + bars.gap / 2;
+    const double y0 = bars.base - static_cast<double>(stacked[k]) * bars.per_unit;
+    stacked[k] += value;
+    const double y1 = bars.base - static_cast<double>(stacked[k]) * bars.per_unit;
+    char* start = out.begin_line();
+    char* p = start;
+    p = write_text(
+        p, running(chart.periods[k], info) ? "<path fill-opacity=\"0.45\" d=\"M" : "<path d=\"M");
+    p = write_coord(p, x);
+    *p++ = ' ';
+    p = write_coord(p, y0);
+    *p++ = 'V';
+    p = write_coord(p, y1);
+    *p++ = 'H';
+    p = write_coord(p, x + bars.slot - bars.gap);
+    *p++ = 'V';
+    p = write_coord(p, y0);
+    p = write_text(p, "Z\">");
+    end_piece(out, start, p);
+    segment_title(out, chart, info, k, s);
+  }
+}
+
+// An area has no bar of its own to draw lighter: a veil over the period
+// still running, which lets the pointer through to the tooltips.
+void running_veil(ReportStream& out, const Panel& panel, std::size_t open, double slot) {
+  char* start = out.begin_line();
+  char* p = start;
+  p = write_text(p, "<rect x=\"");
+  p = write_coord(p, LEFT + static_cast<double>(open) * slot);
+  p = write_text(p, "\" y=\"");
+  p = write_coord(p, panel.top);
+  p = write_text(p, "\" width=\"");
+  p = write_coord(p, slot);
+  p = write_text(p, "\" height=\"");
+  p = write_coord(p, panel.height);
+  p = write_text(p, "\" fill=\"#FFFFFF\" fill-opacity=\"0.55\" pointer-events=\"none\"/>\n");
+  end_piece(out, start, p);
+}
+
+void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info, const Panel& panel) {
+  const std::size_t periods = chart.periods.size();
+  std::vector<std::uint64_t> stacked(periods, 0);
+  std::uint64_t max = 0;
+  for (std::size_t p = 0; p < periods; ++p) {
+    for (std::size_t s = 0; s < chart.series.size(); ++s)
+      stacked[p] += value_at(chart, panel, p, s);
+    if (stacked[p] > max) max = stacked[p];
+  }
+  const ValueScale scale = value_scale(max, VALUE_STEPS);
+  const AxisUnit unit = axis_unit(scale, panel.bytes ? BYTE_UNITS_FROM : COUNT_UNITS_FROM);
+  BarGeometry bars;
+  bars.base = panel.top + panel.height;
+  bars.per_unit = panel.height / static_cast<double>(scale.top);
+  value_axis(out, panel, scale, unit, bars.base, bars.per_unit);
+
+  bars.slot = PLOT_WIDTH / static_cast<double>(periods);
+  const bool area = bars.slot < AREA_BELOW;
+  bars.gap = bars.slot >= GAP_FROM ? bars.slot * 0.2 : 0;
   std::fill(stacked.begin(), stacked.end(), 0);
   std::vector<std::uint64_t> below;
   for (std::size_t s = 0; s < chart.series.size(); ++s) {
-    p = start = out.begin_line();
+    char* start = out.begin_line();
+    char* p = start;
     p = write_text(p, "<g class=\"series\" id=\"");
     p = write_text(p, panel.name);
     *p++ = '-';
@@ -358,50 +420,16 @@ void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info, con
     end_piece(out, start, p);
     if (area) {
       below = stacked;
-      area_path(out, chart, panel, s, slot, base, per_unit, below, stacked);
+      area_path(out, chart, panel, s, bars.slot, bars.base, bars.per_unit, below, stacked);
     } else {
-      for (std::size_t k = 0; k < periods; ++k) {
-        const std::uint64_t value = value_at(chart, panel, k, s);
-        if (value == 0) continue;
-        const double x = LEFT + static_cast<double>(k) * slot + gap / 2;
-        const double y0 = base - static_cast<double>(stacked[k]) * per_unit;
-        stacked[k] += value;
-        const double y1 = base - static_cast<double>(stacked[k]) * per_unit;
-        p = start = out.begin_line();
-        p = write_text(p, running(chart.periods[k], info) ? "<path fill-opacity=\"0.45\" d=\"M"
-                                                          : "<path d=\"M");
-        p = write_coord(p, x);
-        *p++ = ' ';
-        p = write_coord(p, y0);
-        *p++ = 'V';
-        p = write_coord(p, y1);
-        *p++ = 'H';
-        p = write_coord(p, x + slot - gap);
-        *p++ = 'V';
-        p = write_coord(p, y0);
-        p = write_text(p, "Z\">");
-        end_piece(out, start, p);
-        segment_title(out, chart, info, k, s);
-      }
+      series_bars(out, chart, info, panel, s, bars, stacked);
     }
     out.put("</g>\n");
   }
-  // An area has no bar of its own to draw lighter: a veil over the period
-  // still running, which lets the pointer through to the tooltips.
   if (const std::size_t open = running_period(chart, info); area && open < periods) {
-    p = start = out.begin_line();
-    p = write_text(p, "<rect x=\"");
-    p = write_coord(p, LEFT + static_cast<double>(open) * slot);
-    p = write_text(p, "\" y=\"");
-    p = write_coord(p, panel.top);
-    p = write_text(p, "\" width=\"");
-    p = write_coord(p, slot);
-    p = write_text(p, "\" height=\"");
-    p = write_coord(p, panel.height);
-    p = write_text(p, "\" fill=\"#FFFFFF\" fill-opacity=\"0.55\" pointer-events=\"none\"/>\n");
-    end_piece(out, start, p);
+    running_veil(out, panel, open, bars.slot);
   }
-  line(out, LEFT, base, LEFT + PLOT_WIDTH, base, "#555555");
+  line(out, LEFT, bars.base, LEFT + PLOT_WIDTH, bars.base, "#555555");
 }
 
 void date_tick(ReportStream& out, double x, std::string_view attributes, auto&& write_label) {
