@@ -12,6 +12,7 @@
 
 namespace orven {
 
+// The analyser's and the chart's days since 1 January 1970, modulo 65536.
 using day_number = std::uint16_t;
 
 // Day number of a date. The day is not checked against the month's length

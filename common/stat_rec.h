@@ -33,6 +33,7 @@ struct node_addr {
   friend bool operator==(const node_addr&, const node_addr&) = default;
 };
 
+// A date as a record stores it: three unsigned 16-bit fields, unchecked.
 struct rec_date {
   std::uint16_t day = 0;
   std::uint16_t month = 0;

@@ -18,12 +18,14 @@
 
 namespace orven {
 
+// The tool's days since 1 January 1600, Gregorian (BAD_DATE: no real day).
 using date_number = std::int32_t;
 
 inline constexpr date_number BAD_DATE = -1;
 inline constexpr date_number LAST_DATE_NUMBER = 876581;  // 31 December 3999
 
-// Day, month and year as the calendar takes and gives them.
+// Day, month and year as the tool's calendar takes and gives them: a
+// record's fields read as signed, which is how it judges them.
 struct date_fields {
   std::int16_t day = 0;
   std::int16_t month = 0;

@@ -68,6 +68,8 @@ struct FileInfo {
   FileAccess access;
 };
 
+// Today as the system's clock gives it, in the local time zone; the
+// programs turn it into the dates of their own calendars.
 struct CalendarDate {
   int day = 0;    // 1 to 31
   int month = 0;  // 1 to 12

@@ -50,7 +50,6 @@ DWORD piece(std::size_t n) {
   return static_cast<DWORD>(std::min(n, kMaxPiece));
 }
 
-
 Result<FileIdentity> handle_identity(HANDLE h) {
   Result<BY_HANDLE_FILE_INFORMATION> info = handle_information(h);
   if (!info) return info.status();
