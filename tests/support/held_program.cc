@@ -107,6 +107,7 @@ bool HeldProgram::wait_until_held(const std::function<bool()>& also) {
     }
     if (::waitpid(strace_, &wstatus_, WNOHANG) == strace_) {
       ended_ = true;
+      remove_faketime_leftovers(strace_);
       return false;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -122,6 +123,7 @@ RunResult HeldProgram::finish() {
     while (::waitpid(strace_, &wstatus_, 0) < 0 && errno == EINTR) {
     }
     ended_ = true;
+    remove_faketime_leftovers(strace_);
   }
   RunResult result;
   result.status = WIFEXITED(wstatus_) ? WEXITSTATUS(wstatus_) : 128 + WTERMSIG(wstatus_);

@@ -116,6 +116,7 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
       return {};
     }
   }
+  if (!options.today.empty()) remove_faketime_leftovers(pid);
   RunResult result;
   if (WIFEXITED(wstatus)) {
     result.status = WEXITSTATUS(wstatus);
@@ -127,6 +128,12 @@ RunResult run_program(const std::string& program, const RunOptions& options) {
   if (options.stdout_path.empty()) result.out = slurp(out_path);
   result.err = slurp(err_path);
   return result;
+}
+
+void remove_faketime_leftovers(int pid) {
+  const std::string id = std::to_string(pid);
+  ::unlink(("/dev/shm/faketime_shm_" + id).c_str());
+  ::unlink(("/dev/shm/sem.faketime_sem_" + id).c_str());
 }
 
 std::string program_from_env(const char* variable) {

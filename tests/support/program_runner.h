@@ -35,6 +35,11 @@ struct RunResult {
 // process's, with TZ=UTC, libfaketime for options.today and options.env.
 std::vector<std::string> child_environment(const RunOptions& options);
 
+// libfaketime, loaded into a process that starts others (a shell, strace,
+// setpriv), leaves its shared memory and semaphore in /dev/shm, named by
+// that process's id: removed once the process pid has been waited for.
+void remove_faketime_leftovers(int pid);
+
 // Runs program (a path) with options; fails the current test when it cannot start.
 RunResult run_program(const std::string& program, const RunOptions& options);
 
