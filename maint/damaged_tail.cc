@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <memory>
 
+#include "common/stat_rec.h"
+#include "maint/messages.h"
+
 namespace orven {
 
 namespace {
@@ -15,28 +18,28 @@ std::string cut_file_name(int variant) {
 
 }  // namespace
 
-void report_read_failure(Messages& messages, const std::string& file, const RecordReader& reader,
-                         std::uint64_t length, ToolMode mode) {
+Status read_failure(const RecordReader& reader, const std::string& file, std::uint64_t length) {
   switch (reader.failure()) {
     case RecordReader::Failure::read_error:
-      messages.failure(file, "cannot read", reader.status());
-      return;
+      return failure_in(reader.status(), Failure::none, file, "cannot read");
     case RecordReader::Failure::ended_early:
-      messages.note(file, "ended after " + with_thousands(reader.bytes_read()) +
-                              " bytes, before the " + with_thousands(length) +
-                              " it had when the tool started (another program cut it short)");
-      return;
+      return own_failure(Failure::ended_early, file,
+                         "ended after " + with_thousands(reader.bytes_read()) +
+                             " bytes, before the " + with_thousands(length) +
+                             " it had when the tool started (another program cut it short)");
     case RecordReader::Failure::partial_record:
     case RecordReader::Failure::none:
       break;
   }
+  return damaged_end_failure(file, length);
+}
+
+Status damaged_end_failure(const std::string& file, std::uint64_t length) {
   const std::uint64_t tail = length % STAT_REC_SIZE;
-  std::string text = "the last " + count_of(tail, "byte", "bytes") + " of its " +
-                     with_thousands(length) + " are not a whole record (an append that was cut " +
-                     "short); ";
-  if (mode == ToolMode::rearrange) text += "nothing was changed; ";
-  text += "'orvenmnt -R -C' cuts them off, saving them in " + std::string(CUT_FILE_NAME) + " first";
-  messages.note(file, text);
+  return own_failure(Failure::damaged_end, file,
+                     "the last " + count_of(tail, "byte", "bytes") + " of its " +
+                         with_thousands(length) +
+                         " are not a whole record (an append that was cut short)");
 }
 
 Result<std::string> save_cut_bytes(Directory& directory, const std::string& directory_path,

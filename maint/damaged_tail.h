@@ -8,10 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "maint/messages.h"
+#include "maint/failure.h"
 #include "maint/own_temporary.h"
 #include "maint/record_reader.h"
-#include "maint/switches.h"
 #include "platform/env.h"
 
 namespace orven {
@@ -20,10 +19,12 @@ namespace orven {
 inline constexpr const char* CUT_FILE_NAME = "ORVEN.CUT";
 inline constexpr int CUT_FILE_VARIANTS = 99;  // ORVEN.C01 to ORVEN.C99
 
-// The line for a reader that failed on `file` of `length` bytes: the
-// system's reason, a file that shrank, or the damaged end and how to cut it.
-void report_read_failure(Messages& messages, const std::string& file, const RecordReader& reader,
-                         std::uint64_t length, ToolMode mode);
+// Why a reader failed on `file` of `length` bytes: the system's reason, a
+// file that shrank (Failure::ended_early), or the damaged end
+// (Failure::damaged_end).
+Status read_failure(const RecordReader& reader, const std::string& file, std::uint64_t length);
+// That `file` of `length` bytes ends inside a record (Failure::damaged_end).
+Status damaged_end_failure(const std::string& file, std::uint64_t length);
 
 // Saves `bytes` in a new file of `directory` (the statistics file's; its
 // path, for the name returned, is `directory_path`), with the permissions,

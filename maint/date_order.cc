@@ -11,8 +11,6 @@ namespace orven {
 
 namespace {
 
-constexpr std::string_view REPAIR = "'orvenmnt -R' puts the file in order";
-
 std::string record_label(std::uint64_t index) {
   return "record " + with_thousands(index + 1);
 }
@@ -35,35 +33,10 @@ std::string why_out_of_order(date_number cur, const std::uint8_t* received, std:
          record_label(index - 1) + " (" + date_text(previous) + ")";
 }
 
-}  // namespace
-
-int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name,
-                    Messages& messages) {
-  Result<std::unique_ptr<ReadableFile>> opened =
-      env.open_read(stat_name, Sharing::share_read_write);
-  if (!opened) {
-    messages.failure(stat_name, "cannot open", opened.status());
-    return RESULT_FILE_ERROR;
-  }
-  ReadableFile& file = *opened.value();
-  if (!file.is_regular()) {
-    messages.note(stat_name, "is not a regular file (a FIFO, socket or device)");
-    return RESULT_FILE_ERROR;
-  }
-  // Today is taken once: a run that passes midnight still measures every
-  // record against the same day.
-  const date_number today = today_number(env);
-  const Result<std::uint64_t> length = file.length();
-  if (!length) {
-    messages.failure(stat_name, "cannot take its length", length.status());
-    return RESULT_FILE_ERROR;
-  }
-
-  RecordReader reader(file, length.value());
-  if (!reader.ready()) {
-    messages.note(stat_name, "not enough memory to read it");
-    return RESULT_NO_MEMORY;
-  }
+// The first record of the reader's that breaks the date order, as a
+// failure, else its own failure, if any.
+Status check_records(RecordReader& reader, const ToolSettings& settings, date_number today,
+                     const std::string& stat_name, std::uint64_t length) {
   date_number previous = settings.earliest_date;
   std::uint64_t last_packed = NO_PACKED_DATE;
   std::uint64_t index = 0;
@@ -78,19 +51,45 @@ int test_date_order(Env& env, const ToolSettings& settings, const std::string& s
       last_packed = packed;
       const date_number cur = to_date_number(fields_at(received));
       if (cur == BAD_DATE || cur < settings.earliest_date || cur > today || cur < previous) {
-        messages.note(stat_name, why_out_of_order(cur, received, index, previous, today,
-                                                  settings.earliest_date) +
-                                     "; " + std::string(REPAIR));
-        return RESULT_DATE_ORDER;
+        return own_failure(
+            Failure::out_of_order, stat_name,
+            why_out_of_order(cur, received, index, previous, today, settings.earliest_date));
       }
       previous = cur;
     }
   }
-  if (reader.failed()) {
-    report_read_failure(messages, stat_name, reader, length.value(), ToolMode::test);
-    return RESULT_FILE_ERROR;
+  return reader.failed() ? read_failure(reader, stat_name, length) : Status::ok();
+}
+
+Status check_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name) {
+  Result<std::unique_ptr<ReadableFile>> opened =
+      env.open_read(stat_name, Sharing::share_read_write);
+  if (!opened) return failure_in(opened.status(), Failure::none, stat_name, "cannot open");
+  ReadableFile& file = *opened.value();
+  if (!file.is_regular()) {
+    return own_failure(Failure::nothing_changed, stat_name,
+                       "is not a regular file (a FIFO, socket or device)");
   }
-  return RESULT_OK;
+  // Today is taken once: a run that passes midnight still measures every
+  // record against the same day.
+  const date_number today = today_number(env);
+  const Result<std::uint64_t> length = file.length();
+  if (!length) {
+    return failure_in(length.status(), Failure::none, stat_name, "cannot take its length");
+  }
+  RecordReader reader(file, length.value());
+  if (!reader.ready())
+    return own_failure(Failure::no_memory, stat_name, "not enough memory to read it");
+  return check_records(reader, settings, today, stat_name, length.value());
+}
+
+}  // namespace
+
+int test_date_order(Env& env, const ToolSettings& settings, const std::string& stat_name,
+                    Messages& messages) {
+  const Status checked = check_date_order(env, settings, stat_name);
+  if (!checked) messages.failure(checked, advice(kind_of(checked), ToolMode::test, {}));
+  return outcome_of(checked).code;
 }
 
 }  // namespace orven

@@ -1,6 +1,10 @@
 // How an operation of the tool ends.
 #pragma once
 
+#include <cerrno>
+
+#include "maint/failure.h"
+
 namespace orven {
 
 // Result codes of the operations; each has its line (tool_driver.cc).
@@ -24,5 +28,29 @@ struct Outcome {
   static Outcome system_error(int number) { return {Kind::system_error, number}; }
   static Outcome console_failure() { return {Kind::console_failure, 0}; }
 };
+
+// How the tool ends after `failure` (RESULT_OK after none), by its kind: a
+// complete work file kept for the operator ends with a system error, EACCES
+// where ORVEN.STA or its owner or ACLs would not allow the replacement, the
+// rename's error where it failed.
+inline Outcome outcome_of(const Status& failure) {
+  if (failure) return Outcome::result(RESULT_OK);
+  switch (kind_of(failure)) {
+    case Failure::no_memory:
+      return Outcome::result(RESULT_NO_MEMORY);
+    case Failure::out_of_order:
+      return Outcome::result(RESULT_DATE_ORDER);
+    case Failure::write_protected:
+    case Failure::owner_not_kept:
+    case Failure::attributes_not_kept:
+      return Outcome::system_error(EACCES);
+    case Failure::not_put_in_place:
+      return Outcome::system_error(failure.number());
+    case Failure::console_failed:
+      return Outcome::console_failure();
+    default:
+      return Outcome::result(RESULT_FILE_ERROR);
+  }
+}
 
 }  // namespace orven

@@ -20,6 +20,7 @@
 #include "maint/record_sort.h"
 #include "maint/replacement.h"
 #include "maint/sorted_records.h"
+#include "maint/store_failure.h"
 
 namespace orven {
 
@@ -54,19 +55,6 @@ std::int64_t store_budget(Env& env) {
   return static_cast<std::int64_t>(std::min<std::uint64_t>(*available - reserved, INT64_MAX));
 }
 
-// Why the store could not be made, from its reason code.
-std::string store_failure_text(std::uint16_t reason, const std::string& swap_name) {
-  if (reason == store_error::NO_MEMORY || reason == store_error::NO_PAGE_SHAPE || reason == 0) {
-    return "not enough memory, even for the pages of a swap file";
-  }
-  if (reason >= store_error::SWAP_SYSTEM_ERROR) {
-    return "the swap file " + swap_name + " could not be written: " +
-           Status::error(reason - store_error::SWAP_SYSTEM_ERROR).text();
-  }
-  return "not enough memory, and the swap file " + swap_name +
-         " could not be made: " + Status::error(reason).text();
-}
-
 // The keys of n records and the view of the file they are read from; false
 // (and nothing) when either cannot be had.
 bool make_keys(Env& env, std::uint32_t n, ReadableFile& file, std::uint64_t file_bytes,
@@ -81,8 +69,8 @@ bool make_keys(Env& env, std::uint32_t n, ReadableFile& file, std::uint64_t file
 }
 
 // A store that takes the records themselves, in one row of n.
-int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRecords& records,
-               std::string& why) {
+Status make_store(Env& env, std::uint32_t n, const std::string& swap_name, const std::string& label,
+                  SortedRecords& records) {
   StoreRequest request;
   request.rows = 1;
   request.columns = n;
@@ -91,12 +79,9 @@ int make_store(Env& env, std::uint32_t n, const std::string& swap_name, SortedRe
   request.memory_budget = store_budget(env);
   request.options = STORE_DELETE_SWAP;
   record_store::Creation creation = record_store::create(env, request);
-  if (!creation.store) {
-    why = store_failure_text(creation.reason, swap_name);
-    return RESULT_NO_MEMORY;
-  }
+  if (!creation.store) return store_creation_failure(creation.reason, swap_name, label, n);
   records.store = std::move(creation.store);
-  return RESULT_OK;
+  return Status::ok();
 }
 
 // The tag as the removal masks see it: the record's, in capitals (the
@@ -155,20 +140,6 @@ class KeptDates {
   date_number last_kept_ = INT32_MIN;
 };
 
-void note_rearranged(Messages& messages, const LoadedFile& original, const SortedRecords& records,
-                     const LoadCounts& counts) {
-  std::string text = "rearranged: " + count_of(records.count, "record", "records") + " kept";
-  if (counts.redated > 0) text += ", " + with_thousands(counts.redated) + " of them re-dated";
-  if (counts.removed > 0) text += "; " + with_thousands(counts.removed) + " removed";
-  if (counts.out_of_order > 0) {
-    text +=
-        "; " + count_of(counts.out_of_order, "record was", "records were") + " out of date order";
-  } else {
-    text += "; they were in date order already";
-  }
-  messages.note(original.label, text);
-}
-
 // How often the name is opened again when it names another file by the
 // time its lock is granted (another run replaced it meanwhile).
 constexpr int LOCK_TRIES = 5;
@@ -177,37 +148,26 @@ constexpr int LOCK_TRIES = 5;
 // still name the file whose lock is held: a run that opened the file just
 // before another replaced it would otherwise rearrange, and replace, a file
 // that is no longer the statistics file. What the name shows of that file
-// (its identity, access and names) goes into original. Null after a
-// failure, which is reported.
-std::unique_ptr<ReadableFile> open_locked(Directory& directory, LoadedFile& original,
-                                          Messages& messages) {
+// (its identity, access and names) goes into original.
+Result<std::unique_ptr<ReadableFile>> open_locked(Directory& directory, LoadedFile& original) {
+  const std::string& label = original.label;
   for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
     Result<std::unique_ptr<ReadableFile>> opened =
         directory.open_read(original.name, Sharing::share_all);
-    if (!opened) {
-      messages.failure(original.label, "cannot open", opened.status());
-      return nullptr;
-    }
+    if (!opened) return failure_in(opened.status(), Failure::none, label, "cannot open");
     std::unique_ptr<ReadableFile> file = std::move(opened.value());
     if (!file->is_regular()) {
-      messages.note(original.label,
-                    "is not a regular file (a FIFO, socket or device); "
-                    "nothing was changed");
-      return nullptr;
+      return own_failure(Failure::nothing_changed, label,
+                         "is not a regular file (a FIFO, socket or device)");
     }
     if (const Status locked = file->lock(); !locked) {
-      messages.failure(original.label, "cannot lock", locked,
-                       locked.number() == EAGAIN || locked.number() == EWOULDBLOCK
-                           ? "another program is using it; try again when it has finished"
-                           : "");
-      return nullptr;
+      const bool held_by_other = locked.number() == EAGAIN || locked.number() == EWOULDBLOCK;
+      return failure_in(locked, held_by_other ? Failure::locked : Failure::none, label,
+                        "cannot lock");
     }
     const Result<FileInfo> named = directory.stat(original.name);
     const Result<FileIdentity> held = file->identity();
-    if (!held) {
-      messages.failure(original.label, "cannot look at it", held.status());
-      return nullptr;
-    }
+    if (!held) return failure_in(held.status(), Failure::none, label, "cannot look at it");
     if (named && named->identity == held.value()) {
       original.identity = named->identity;
       original.access = named->access;
@@ -215,89 +175,129 @@ std::unique_ptr<ReadableFile> open_locked(Directory& directory, LoadedFile& orig
       return file;
     }
   }
-  messages.note(original.label, "was replaced by other programs each time the tool locked it (" +
-                                    std::to_string(LOCK_TRIES) +
-                                    " times); nothing was changed; try again when they have "
-                                    "finished");
-  return nullptr;
+  return own_failure(Failure::replaced_each_time, label,
+                     "was replaced by other programs each time the tool locked it (" +
+                         std::to_string(LOCK_TRIES) + " times)");
 }
 
-}  // namespace
+// One rearrangement, step by step. Every failure is made where it happens,
+// with the file's label and what was being done; rearrange() tells it.
+class Rearrangement {
+ public:
+  Rearrangement(Env& env, const ToolSettings& settings, const std::string& swap_name, Console& out,
+                Messages& messages)
+      : env_(env), settings_(settings), swap_name_(swap_name), out_(out), messages_(messages) {}
 
-Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& names,
-                  const std::string& swap_name, Console& out, Messages& messages) {
-  // The file itself, where ORVEN.STA is a link: it is what the processor
-  // writes, so it is what gets repaired, and the link stays.
-  StatFileNames real = names;
-  LoadedFile original;
-  original.label = names.stat_name;
-  if (const Result<std::string> resolved = env.resolve_links(names.stat_name); !resolved) {
-    messages.failure(original.label, "cannot open", resolved.status());
-    return Outcome::result(RESULT_FILE_ERROR);
-  } else if (resolved.value() != names.stat_name) {
-    real.stat_name = resolved.value();
-    real.work_name = directory_part(real.stat_name) + WORK_FILE_NAME;
-    original.label = names.stat_name + " (" + real.stat_name + ")";
-  }
-  const std::string directory_path = directory_part(real.stat_name);
-  original.name = real.stat_name.substr(directory_path.size());
+  Status open(const StatFileNames& names);
+  Status load();
+  Status sort();
+  Status replace();
+  void note_rearranged() const;
+  // The work file beside the file itself, for the advice.
+  const std::string& work_name() const { return real_.work_name; }
 
-  // The directory is looked up once: every later step is taken in it.
-  Result<std::unique_ptr<Directory>> opened_directory = env.open_directory(directory_path);
-  if (!opened_directory) {
-    messages.failure(original.label, "cannot open its directory", opened_directory.status());
-    return Outcome::result(RESULT_FILE_ERROR);
-  }
-  Directory& directory = *opened_directory.value();
+ private:
+  Status resolve(const StatFileNames& names);
+  Status hold_records(std::uint64_t n);
+  Status read_records(RecordReader& reader);
+  Status read_damaged_end();
+
+  Env& env_;
+  const ToolSettings& settings_;
+  const std::string& swap_name_;
+  Console& out_;
+  Messages& messages_;
+  StatFileNames real_;
+  LoadedFile original_;
+  // Declared in this order so that the records, whose view reads the file,
+  // go before it, and the file before its directory.
+  std::unique_ptr<Directory> directory_;
   // Open and locked until it has been replaced: a writer that waits for the
   // lock appends only to the new file. It closes on every way out.
-  std::unique_ptr<ReadableFile> stat_file = open_locked(directory, original, messages);
-  if (stat_file == nullptr) return Outcome::result(RESULT_FILE_ERROR);
-  ReadableFile& file = *stat_file;
-  DateRepair repair(settings.keep_dates, settings.earliest_date, today_number(env));
+  std::unique_ptr<ReadableFile> stat_file_;
+  SortedRecords records_;
+  LoadCounts counts_;
+  bool cut_ = false;  // the damaged end is cut off
+};
 
-  const Result<std::uint64_t> length = file.length();
-  if (!length) {
-    messages.failure(original.label, "cannot look at it", length.status());
-    return Outcome::result(RESULT_FILE_ERROR);
+// The file itself, where ORVEN.STA is a link: it is what the processor
+// writes, so it is what gets repaired, and the link stays.
+Status Rearrangement::resolve(const StatFileNames& names) {
+  real_ = names;
+  original_.label = names.stat_name;
+  const Result<std::string> resolved = env_.resolve_links(names.stat_name);
+  if (!resolved)
+    return failure_in(resolved.status(), Failure::none, original_.label, "cannot open");
+  if (resolved.value() != names.stat_name) {
+    real_.stat_name = resolved.value();
+    real_.work_name = directory_part(real_.stat_name) + WORK_FILE_NAME;
+    original_.label = names.stat_name + " (" + real_.stat_name + ")";
   }
-  original.length = length.value();
-  const std::uint64_t tail = original.length % STAT_REC_SIZE;
-  const bool cut = settings.cut_damaged_tail && tail > 0;
-  const std::uint64_t n = original.length / STAT_REC_SIZE;
-  if (n == 0 && original.length > 0 && !cut) {
-    RecordReader none(file, 0);
-    report_read_failure(messages, original.label, none, original.length, ToolMode::rearrange);
-    return Outcome::result(RESULT_FILE_ERROR);
+  return Status::ok();
+}
+
+Status Rearrangement::open(const StatFileNames& names) {
+  if (Status resolved = resolve(names); !resolved) return resolved;
+  const std::string directory_path = directory_part(real_.stat_name);
+  original_.name = real_.stat_name.substr(directory_path.size());
+  // The directory is looked up once: every later step is taken in it.
+  Result<std::unique_ptr<Directory>> directory = env_.open_directory(directory_path);
+  if (!directory) {
+    return failure_in(directory.status(), Failure::none, original_.label,
+                      "cannot open its directory");
   }
+  directory_ = std::move(directory.value());
+  Result<std::unique_ptr<ReadableFile>> locked = open_locked(*directory_, original_);
+  if (!locked) return locked.status();
+  stat_file_ = std::move(locked.value());
+  const Result<std::uint64_t> length = stat_file_->length();
+  if (!length)
+    return failure_in(length.status(), Failure::none, original_.label, "cannot look at it");
+  original_.length = length.value();
+  return Status::ok();
+}
+
+// The keys of the n whole records, or where they do not fit, a store.
+Status Rearrangement::hold_records(std::uint64_t n) {
+  const std::string& label = original_.label;
   if (n > UINT32_MAX) {
-    messages.note(original.label, "has more records than the tool can hold; nothing was changed");
-    return Outcome::result(RESULT_NO_MEMORY);
+    return own_failure(Failure::no_memory, label, "has more records than the tool can hold");
   }
+  records_.upper_case_tags = settings_.removal_masks.mask_count > 0;
+  const auto count = static_cast<std::uint32_t>(n);
+  if (n == 0 || make_keys(env_, count, *stat_file_, n * STAT_REC_SIZE, records_)) {
+    return Status::ok();
+  }
+  return make_store(env_, count, swap_name_, label, records_);
+}
 
+Status Rearrangement::load() {
+  const std::uint64_t tail = original_.length % STAT_REC_SIZE;
+  cut_ = settings_.cut_damaged_tail && tail > 0;
+  const std::uint64_t n = original_.length / STAT_REC_SIZE;
+  if (n == 0 && original_.length > 0 && !cut_) {
+    return damaged_end_failure(original_.label, original_.length);
+  }
+  if (Status held = hold_records(n); !held) return held;
   // With a damaged end to cut, only the whole records are read.
-  const std::uint64_t whole_bytes = n * STAT_REC_SIZE;
-  const MaskInfo& masks = settings.removal_masks;
-  SortedRecords records;
-  records.upper_case_tags = masks.mask_count > 0;
-  if (n > 0 && !make_keys(env, static_cast<std::uint32_t>(n), file, whole_bytes, records)) {
-    std::string why;
-    if (const int made = make_store(env, static_cast<std::uint32_t>(n), swap_name, records, why);
-        made != RESULT_OK) {
-      messages.note(original.label, "cannot hold its " + count_of(n, "record", "records") + ": " +
-                                        why + "; nothing was changed");
-      return Outcome::result(made);
-    }
-  }
-  RecordReader reader(file, cut ? whole_bytes : original.length);
+  RecordReader reader(*stat_file_, cut_ ? n * STAT_REC_SIZE : original_.length);
   if (!reader.ready()) {
-    messages.note(original.label, "not enough memory to read it; nothing was changed");
-    return Outcome::result(RESULT_NO_MEMORY);
+    return own_failure(Failure::no_memory, original_.label, "not enough memory to read it");
   }
-  LoadCounts counts;
-  KeptDates dates(repair);
-  KeptRecordEdits edits(records.upper_case_tags);
-  DateKey* const keys = records.keys.get();
+  if (Status read = read_records(reader); !read) return read;
+  if (Status read = read_damaged_end(); !read) return read;
+  // The removal lines are out before anything is replaced.
+  if (!out_.flush()) return own_failure(Failure::console_failed, {}, {});
+  return Status::ok();
+}
+
+// Every record of the reader kept in the keys or the store, or left out
+// with a line on standard output when the masks remove its area.
+Status Rearrangement::read_records(RecordReader& reader) {
+  const MaskInfo& masks = settings_.removal_masks;
+  KeptDates dates(DateRepair(settings_.keep_dates, settings_.earliest_date, today_number(env_)));
+  KeptRecordEdits edits(records_.upper_case_tags);
+  DateKey* const keys = records_.keys.get();
   std::uint32_t index = 0;  // of the next record in the file
   std::size_t block_records = 0;
   while (std::uint8_t* block = reader.next_block(block_records)) {
@@ -306,58 +306,82 @@ Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& n
       if (masks.mask_count > 0) {
         const MaskedTag tag(record);
         if (matches_any(masks, tag.view())) {
-          print_removal(out, record, tag);
-          if (out.failed()) return Outcome::console_failure();
-          ++counts.removed;
+          print_removal(out_, record, tag);
+          if (out_.failed()) return own_failure(Failure::console_failed, {}, {});
+          ++counts_.removed;
           continue;
         }
       }
-      const date_number date = dates.choose(record, counts);
+      const date_number date = dates.choose(record, counts_);
       if (keys != nullptr) {
-        keys[records.count] = {date, index};
-        records.check += record_check(record, index);
+        keys[records_.count] = {date, index};
+        records_.check += record_check(record, index);
       } else {
         edits.apply(record, date);
-        records.store->put(records.count, record);
+        records_.store->put(records_.count, record);
       }
-      ++records.count;
+      ++records_.count;
     }
   }
-  if (reader.failed()) {
-    report_read_failure(messages, original.label, reader, original.length, ToolMode::rearrange);
-    return Outcome::result(RESULT_FILE_ERROR);
-  }
-  if (cut) {
-    original.cut_bytes.resize(static_cast<std::size_t>(tail));
-    const Result<std::size_t> got = file.read(original.cut_bytes.data(), original.cut_bytes.size());
-    if (!got || got.value() != tail) {
-      messages.failure(original.label, "cannot read its damaged end",
-                       got ? Status::error(EIO) : got.status(), "nothing was changed");
-      return Outcome::result(RESULT_FILE_ERROR);
-    }
-  }
-  // The removal lines are out before anything is replaced.
-  if (!out.flush()) return Outcome::console_failure();
+  return reader.failed() ? read_failure(reader, original_.label, original_.length) : Status::ok();
+}
 
-  if (records.keys != nullptr) {
-    sort_date_keys(records.keys.get(), records.count);
-  } else if (records.store != nullptr &&
-             !sort_records(*records.store, 0, records.count, compare_received)) {
-    messages.note(original.label, "not enough memory to sort its records; nothing was changed");
-    return Outcome::result(RESULT_NO_MEMORY);
+// The bytes after the last whole record, read to be saved when they are cut.
+Status Rearrangement::read_damaged_end() {
+  if (!cut_) return Status::ok();
+  std::string& bytes = original_.cut_bytes;
+  bytes.resize(static_cast<std::size_t>(original_.length % STAT_REC_SIZE));
+  const Result<std::size_t> got = stat_file_->read(bytes.data(), bytes.size());
+  if (got && got.value() == bytes.size()) return Status::ok();
+  return failure_in(got ? Status::error(EIO) : got.status(), Failure::nothing_changed,
+                    original_.label, "cannot read its damaged end");
+}
+
+Status Rearrangement::sort() {
+  const std::string& label = original_.label;
+  if (records_.keys != nullptr) {
+    sort_date_keys(records_.keys.get(), records_.count);
+  } else if (records_.store != nullptr &&
+             !sort_records(*records_.store, 0, records_.count, compare_received)) {
+    return own_failure(Failure::no_memory, label, "not enough memory to sort its records");
   }
-  if (records.damaged()) {
-    messages.note(original.label, "the swap file failed while it held the records (store error " +
-                                      std::to_string(records.store->last_error()) +
-                                      "); nothing was changed");
-    return Outcome::result(RESULT_FILE_ERROR);
+  if (records_.damaged()) return store_damage(*records_.store, label, "while it held the records");
+  return Status::ok();
+}
+
+Status Rearrangement::replace() {
+  return write_and_replace(*directory_, real_, original_, records_, messages_, *stat_file_);
+}
+
+void Rearrangement::note_rearranged() const {
+  std::string text = "rearranged: " + count_of(records_.count, "record", "records") + " kept";
+  if (counts_.redated > 0) text += ", " + with_thousands(counts_.redated) + " of them re-dated";
+  if (counts_.removed > 0) text += "; " + with_thousands(counts_.removed) + " removed";
+  if (counts_.out_of_order > 0) {
+    text +=
+        "; " + count_of(counts_.out_of_order, "record was", "records were") + " out of date order";
+  } else {
+    text += "; they were in date order already";
   }
-  const Outcome outcome =
-      write_and_replace(directory, real, original, records, messages, stat_file);
-  if (outcome.kind == Outcome::Kind::result && outcome.code == RESULT_OK) {
-    note_rearranged(messages, original, records, counts);
+  messages_.note(original_.label, text);
+}
+
+}  // namespace
+
+Outcome rearrange(Env& env, const ToolSettings& settings, const StatFileNames& names,
+                  const std::string& swap_name, Console& out, Messages& messages) {
+  Rearrangement run(env, settings, swap_name, out, messages);
+  Status done = run.open(names);
+  if (done) done = run.load();
+  if (done) done = run.sort();
+  if (done) done = run.replace();
+  if (done) {
+    run.note_rearranged();
+  } else if (kind_of(done) != Failure::console_failed) {
+    // Standard output's failure is the driver's to tell.
+    messages.failure(done, advice(kind_of(done), ToolMode::rearrange, run.work_name()));
   }
-  return outcome;
+  return outcome_of(done);
 }
 
 }  // namespace orven

@@ -28,7 +28,6 @@
 #include <string>
 
 #include "maint/messages.h"
-#include "maint/outcome.h"
 #include "maint/sorted_records.h"
 #include "maint/stat_file_search.h"
 #include "platform/env.h"
@@ -48,18 +47,20 @@ struct LoadedFile {
   std::string cut_bytes;
 };
 
-// RESULT_OK once the new file is in place (a failure after that, such as
-// making the directory entry durable, is a warning: the file is replaced
-// either way); RESULT_FILE_ERROR when the work file cannot be written or
-// ORVEN.STA changed; RESULT_NO_MEMORY without a write buffer; a system
-// error (EACCES for a write-protected ORVEN.STA or an owner that cannot be
-// kept, the rename's error) when the complete work file could not take
-// ORVEN.STA's place. stat_file is ORVEN.STA as opened (Sharing::share_all)
-// in `directory` and locked for loading, its read position at
+// Ok once the new file is in place (a failure after that, such as making
+// the directory entry durable, is a warning on `messages`: the file is
+// replaced either way). Otherwise the failure, with original.label and what
+// was being done, and its kind (failure.h): Failure::no_memory without a
+// write buffer; Failure::nothing_changed and the like when the work file
+// cannot be written or ORVEN.STA changed; a kind that keeps the work file
+// (a write-protected ORVEN.STA, an owner or ACLs that cannot be kept, a
+// failed rename) when the complete new contents could not take ORVEN.STA's
+// place. stat_file is ORVEN.STA as opened (Sharing::share_all) in
+// `directory` and locked for loading, its read position at
 // original.length; names are the paths of it and of the work file, for
 // the messages.
-Outcome write_and_replace(Directory& directory, const StatFileNames& names,
-                          const LoadedFile& original, SortedRecords& records, Messages& messages,
-                          std::unique_ptr<ReadableFile>& stat_file);
+Status write_and_replace(Directory& directory, const StatFileNames& names,
+                         const LoadedFile& original, SortedRecords& records, Messages& messages,
+                         ReadableFile& stat_file);
 
 }  // namespace orven

@@ -67,7 +67,7 @@ bool is_own_status(int number) {
 int out_of_memory(Env& env, Console* out) {
   WritableFile& err = env.standard_error();
   for (const std::string_view piece : {std::string_view("orvenmnt: not enough memory to go on; "),
-                                       std::string_view("nothing was changed\n")}) {
+                                       NOTHING_CHANGED, std::string_view("\n")}) {
     static_cast<void>(err.write(piece.data(), piece.size()));
   }
   if (out != nullptr) {
