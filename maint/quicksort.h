@@ -23,17 +23,11 @@ struct QuicksortParts {
   std::uint32_t right_count = 0;
 };
 
-// One step on first..first+count-1: false when that sorted the range (at
-// most three elements), else true with the parts still to be sorted.
+// The median of the first, middle and last of count (at least 3) elements
+// goes to first; false when that sorted them (count 3).
 template <class Ops>
-bool quicksort_partition(Ops& ops, std::uint32_t first, std::uint32_t count,
-                         QuicksortParts& parts) {
-  if (count <= 2) {
-    if (count == 2 && ops.compare(first, first + 1) > 0) ops.exchange(first, first + 1);
-    return false;
-  }
-  // The median of the first, middle and last element goes to first.
-  std::uint32_t last = first + count - 1;
+bool median_to_first(Ops& ops, std::uint32_t first, std::uint32_t count) {
+  const std::uint32_t last = first + count - 1;
   const std::uint32_t mid = first + count / 2;
   if (ops.compare(mid, last) > 0) ops.exchange(mid, last);
   if (ops.compare(mid, first) > 0) {
@@ -41,13 +35,23 @@ bool quicksort_partition(Ops& ops, std::uint32_t first, std::uint32_t count,
   } else if (ops.compare(first, last) > 0) {
     ops.exchange(first, last);
   }
-  if (count == 3) {
-    ops.exchange(first, mid);
-    return false;
-  }
+  if (count != 3) return true;
+  ops.exchange(first, mid);
+  return false;
+}
 
-  // Partition: first..lo-1 gathers the elements equal to the pivot,
-  // lo..i-1 the smaller ones, the part above last the greater ones.
+// Where a partition around the pivot at `first` ends: first..equal_end-1
+// holds the elements equal to it, equal_end..greater-1 the smaller ones,
+// greater..last the greater ones.
+struct PartitionEnds {
+  std::uint32_t equal_end;
+  std::uint32_t greater;
+};
+
+template <class Ops>
+PartitionEnds partition_around_first(Ops& ops, std::uint32_t first, std::uint32_t last) {
+  // first..lo-1 gathers the elements equal to the pivot, lo..i-1 the
+  // smaller ones, the part above last the greater ones.
   std::uint32_t lo = first + 1;
   std::uint32_t i = lo;
   for (;;) {
@@ -79,16 +83,29 @@ bool quicksort_partition(Ops& ops, std::uint32_t first, std::uint32_t count,
     if (i >= last) break;
   }
   if (ops.compare(i, first) <= 0) ++i;  // i: the first of the greater part
+  return {lo, i};
+}
 
+// One step on first..first+count-1: false when that sorted the range (at
+// most three elements), else true with the parts still to be sorted.
+template <class Ops>
+bool quicksort_partition(Ops& ops, std::uint32_t first, std::uint32_t count,
+                         QuicksortParts& parts) {
+  if (count <= 2) {
+    if (count == 2 && ops.compare(first, first + 1) > 0) ops.exchange(first, first + 1);
+    return false;
+  }
+  if (!median_to_first(ops, first, count)) return false;
+  const PartitionEnds ends = partition_around_first(ops, first, first + count - 1);
   // Move the equal block between the smaller and the greater part.
   std::uint32_t j = first;
-  std::uint32_t k = i - 1;
-  while (j < lo && k >= lo) ops.exchange(j++, k--);
+  std::uint32_t k = ends.greater - 1;
+  while (j < ends.equal_end && k >= ends.equal_end) ops.exchange(j++, k--);
 
   parts.left_first = first;
-  parts.left_count = i - lo;
-  parts.right_first = i;
-  parts.right_count = first + count - i;
+  parts.left_count = ends.greater - ends.equal_end;
+  parts.right_first = ends.greater;
+  parts.right_count = first + count - ends.greater;
   return true;
 }
 

@@ -4,9 +4,11 @@ namespace orven {
 
 namespace {
 
-// A directory of that name does not count; neither does a FIFO, socket or
-// device, which is said, since a file is there that is not one to read.
-bool is_stat_file(Env& env, const std::string& path, Messages& messages) {
+// Whether the search stops at path: a regular file is there. A directory
+// of that name does not count; neither does a FIFO, socket or device,
+// which is said, since a file is there that is not one to read. (Not
+// common's is_stat_file, which asks whether an output is the open file.)
+bool search_finds(Env& env, const std::string& path, Messages& messages) {
   const Result<FileInfo> info = env.stat(path);
   if (!info || info->is_directory) return false;
   if (!info->is_regular) {
@@ -61,13 +63,13 @@ std::optional<StatFileNames> names_in(const std::string& directory) {
 
 std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages) {
   if (auto names = from_variable(env, messages);
-      names && is_stat_file(env, names->stat_name, messages))
+      names && search_finds(env, names->stat_name, messages))
     return names;
   if (auto names = from_program_directory(env, argv0);
-      names && is_stat_file(env, names->stat_name, messages)) {
+      names && search_finds(env, names->stat_name, messages)) {
     return names;
   }
-  if (auto names = names_in(""); names && is_stat_file(env, names->stat_name, messages))
+  if (auto names = names_in(""); names && search_finds(env, names->stat_name, messages))
     return names;
   return std::nullopt;
 }

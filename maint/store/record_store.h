@@ -25,12 +25,14 @@ namespace orven {
 
 enum class StoreKind : std::uint8_t { memory = 1, expanded = 2, swap_file = 3, extended = 4 };
 
-// Option bits.
+// Option bits. The tool asks only for STORE_DELETE_SWAP; the other two are
+// part of the store's interface as specified, and only its tests set them.
 inline constexpr std::uint8_t STORE_SYNC_PAGES = 1;     // swap file consistent after every page
 inline constexpr std::uint8_t STORE_DELETE_SWAP = 2;    // delete the swap file at disposal
 inline constexpr std::uint8_t STORE_CHECK_INDICES = 4;  // check indices on every access
 
-// Error codes.
+// Error codes. The tool reads them in one place, maint/store_failure.cc,
+// which turns them into its own failures.
 namespace store_error {
 inline constexpr std::uint16_t NO_MEMORY = 8;
 inline constexpr std::uint16_t ZERO_ELEMENT_SIZE = 8050;
@@ -87,7 +89,9 @@ class record_store {
   // 0, or the code of the last failure.
   std::uint16_t last_error() const { return last_error_; }
   // Replaces the default procedure, which sounds the console bell once per
-  // failure while bell signalling is on.
+  // failure while bell signalling is on. Part of the store's interface as
+  // specified: the tool keeps the default and asks last_error(); only the
+  // store's tests call these two.
   void set_error_procedure(error_procedure procedure) { procedure_ = std::move(procedure); }
   void set_bell(bool on) { bell_ = on; }
 
