@@ -5,8 +5,7 @@
 // ORVEN.STA as it was.
 #pragma once
 
-#include <string>
-#include <utility>
+#include <string_view>
 
 #include "platform/status.h"
 
@@ -35,14 +34,10 @@ enum class Failure : int {
 };
 
 // A failure that the tool found itself (Status::own).
-inline Status own_failure(Failure kind, std::string file, std::string what) {
-  return Status::own(static_cast<int>(kind), std::move(file), std::move(what));
-}
+Status own_failure(Failure kind, std::string_view file, std::string_view what);
 
 // A failure that the system reported, with its context and kind.
-inline Status failure_in(const Status& why, Failure kind, std::string file, std::string what) {
-  return why.in_context(std::move(file), std::move(what)).of_kind(static_cast<int>(kind));
-}
+Status failure_in(const Status& why, Failure kind, std::string_view file, std::string_view what);
 
 inline Failure kind_of(const Status& failure) {
   return static_cast<Failure>(failure.kind());
