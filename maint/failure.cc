@@ -8,8 +8,7 @@ Status own_failure(Failure kind, std::string_view file, std::string_view what) {
   return Status::own(static_cast<int>(kind), std::string(file), std::string(what));
 }
 
-Status failure_in(const Status& why, Failure kind, std::string_view file,
-                  std::string_view what) {
+Status failure_in(const Status& why, Failure kind, std::string_view file, std::string_view what) {
   return why.in_context(std::string(file), std::string(what)).of_kind(static_cast<int>(kind));
 }
 

@@ -1,6 +1,6 @@
 // The tool's own names for its failures (Status::kind). Each says what the
 // failure left behind, and so what the operator is told after it (advice(),
-// messages.h) and how the tool ends (rearrange.cc, date_order.cc). A failure
+// messages.h) and how the tool ends (outcome_of(), outcome.h). A failure
 // that was given no kind is told as it is and ends as a file error, with
 // ORVEN.STA as it was.
 #pragma once
