@@ -134,11 +134,14 @@ TEST(AccessControl, AclsGoWithTheNewFile) {
   if (shell(dir.path(), "setfacl -m u:65534:rw-,g::r--,m::rw- ORVEN.STA 2>/dev/null") != 0) {
     GTEST_SKIP() << "the file system of the test directory has no ACLs";
   }
-  ASSERT_EQ(shell(dir.path(), "getfacl -c ORVEN.STA > ../acl.before"), 0);
+  // The ACLs are written down outside the tool's folder, in a folder of
+  // this test's own: other tests run beside it.
+  TempDir notes;
+  ASSERT_EQ(shell(dir.path(), "getfacl -c ORVEN.STA > " + notes.file("acl.before")), 0);
   const RunResult r = run_tool(dir.path(), {"-R"}, on_day(AUGUST_15_1997));
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(shell(dir.path(), "getfacl -c ORVEN.STA > ../acl.after"), 0);
-  EXPECT_EQ(read_file(dir.path() + "/../acl.after"), read_file(dir.path() + "/../acl.before"));
+  ASSERT_EQ(shell(dir.path(), "getfacl -c ORVEN.STA > " + notes.file("acl.after")), 0);
+  EXPECT_EQ(read_file(notes.file("acl.after")), read_file(notes.file("acl.before")));
   // The user the ACL names can still append; the owning group still cannot.
   EXPECT_EQ(shell(dir.path(),
                   "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c "
@@ -148,8 +151,6 @@ TEST(AccessControl, AclsGoWithTheNewFile) {
                   "setpriv --reuid=65533 --regid=0 --clear-groups sh -c "
                   "'printf x >> ORVEN.STA' 2>/dev/null"),
             0);
-  ::remove((dir.path() + "/../acl.before").c_str());
-  ::remove((dir.path() + "/../acl.after").c_str());
 }
 
 TEST(HardLink, TheOtherNamesAreSaidAndKeepTheOldFile) {
