@@ -14,7 +14,6 @@
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
 #include "common/exception_name.h"
-#include "common/record_input.h"
 #include "common/record_scan.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"

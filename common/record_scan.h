@@ -16,7 +16,7 @@
 #include "common/day_calendar.h"
 #include "common/key_directory.h"
 #include "common/period_engine.h"
-#include "common/record_input.h"
+#include "common/record_reader.h"
 #include "platform/env.h"
 #include "platform/status.h"
 

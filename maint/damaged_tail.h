@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/record_reader.h"
 #include "maint/failure.h"
 #include "maint/own_temporary.h"
-#include "maint/record_reader.h"
 #include "platform/env.h"
 
 namespace orven {

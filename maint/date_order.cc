@@ -2,10 +2,10 @@
 
 #include <memory>
 
+#include "common/record_reader.h"
 #include "common/stat_rec.h"
 #include "maint/damaged_tail.h"
 #include "maint/outcome.h"
-#include "maint/record_reader.h"
 
 namespace orven {
 

@@ -11,12 +11,12 @@
 #include <string_view>
 
 #include "common/field_words.h"
+#include "common/record_reader.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
 #include "maint/damaged_tail.h"
 #include "maint/date_repair.h"
 #include "maint/record_edits.h"
-#include "maint/record_reader.h"
 #include "maint/record_sort.h"
 #include "maint/replacement.h"
 #include "maint/sorted_records.h"
