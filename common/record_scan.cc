@@ -1,13 +1,11 @@
 #include "common/record_scan.h"
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
+#include <new>
 #include <vector>
+
+#include "common/worker_pool.h"
 
 namespace orven {
 
@@ -64,16 +62,10 @@ struct Slot {
   day_number earliest_day = 0;
   day_number latest_day = 0;
   std::uint32_t dated_back = 0;
-  // Under mutex: the block the slot is for, and whether it is done.
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::uint64_t block = 0;
-  bool ready = false;
-  // Set with ready.
+  // Set by the block's read.
   std::size_t count = 0;
   bool last = false;  // the read fell short: no block follows
   Status status = Status::ok();
-  std::exception_ptr error;
 };
 
 // A block with more records dated before its first is taken record by record.
@@ -141,16 +133,32 @@ class BlockTotals {
   std::vector<std::uint32_t> uplink_place_;
 };
 
+// What a thread needs of its own to read and decode blocks.
+struct ScanWorker {
+  ScanWorker(ReadableFile& file, std::uint64_t count, KeyDirectory& directory, ScanGroups groups,
+             const TextMaker* maker)
+      : reader(file, count * STAT_REC_SIZE),
+        scanner(directory, groups),
+        text(maker != nullptr ? maker->make() : nullptr) {}
+  RecordReader reader;
+  RecordScanner scanner;
+  std::unique_ptr<RecordText> text;
+  BlockTotals totals;
+};
+
 class Scan {
  public:
-  Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups, std::size_t slots,
-       const TextMaker* text)
+  // Reads with a thread for each of files, or on this thread where none
+  // can be started.
+  Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups,
+       const std::vector<ReadableFile*>& files, const TextMaker* text)
       : count_(count),
         blocks_((count + BLOCK_RECORDS - 1) / BLOCK_RECORDS),
-        directory_(directory),
         groups_(groups),
         text_(text),
-        slots_(slots) {
+        // Room for every thread's run and one run more, so that none waits
+        // for the taker while it keeps up.
+        slots_(files.size() == 1 ? 1 : RUN_BLOCKS * (files.size() + 1)) {
     // A small file needs no room for a whole block.
     const auto block_records =
         static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK_RECORDS, count));
@@ -166,74 +174,27 @@ class Scan {
         slots_[k].uplink_totals.reserve(block_records);
         slots_[k].stragglers.reserve(MAX_STRAGGLERS);
       }
-      slots_[k].block = k;
     }
-  }
-  ~Scan() { stop(); }
-
-  // Starts a thread for each file; false when none could be started.
-  bool start(std::vector<std::unique_ptr<ReadableFile>>& owned, ReadableFile& first) {
-    std::vector<ReadableFile*> files{&first};
-    for (auto& f : owned) files.push_back(f.get());
-    for (ReadableFile* f : files) {
-      try {
-        threads_.emplace_back(&Scan::work, this, f);
-      } catch (...) {
-        break;
-      }
+    for (ReadableFile* file : files) {
+      workers_.push_back(std::make_unique<ScanWorker>(*file, count, directory, groups, text));
     }
-    return !threads_.empty();
   }
 
   Status take_all(const ScannedBlockTaker& take) {
-    Status result = Status::ok();
-    std::exception_ptr error;
-    for (std::uint64_t k = 0; k < blocks_; ++k) {
-      Slot& slot = slots_[k % slots_.size()];
-      {
-        std::unique_lock<std::mutex> lock(slot.mutex);
-        slot.changed.wait(lock, [&] { return slot.ready; });
+    WorkerPool pool({.items = blocks_, .window = slots_.size(), .run = RUN_BLOCKS},
+                    [this](std::uint64_t k, std::size_t worker) {
+                      fill(slots_[k % slots_.size()], k, *workers_[worker]);
+                    });
+    if (workers_.size() > 1) {
+      try {
+        pool.start(workers_.size());
+      } catch (const std::bad_alloc&) {
+        // The threads started, or this one, read the blocks.
       }
-      if (slot.error) {
-        error = slot.error;
-        break;
-      }
-      if (!slot.status) {
-        result = slot.status;
-        break;
-      }
-      bool more = true;
-      if (slot.count != 0) {
-        try {
-          more = take(block_of(slot, k));
-        } catch (...) {
-          error = std::current_exception();
-          break;
-        }
-      }
-      if (!more || slot.last) break;
-      {
-        std::lock_guard<std::mutex> lock(slot.mutex);
-        slot.ready = false;
-        slot.block = k + slots_.size();
-      }
-      slot.changed.notify_all();
     }
-    stop();
-    if (error) std::rethrow_exception(error);
-    return result;
-  }
-
-  // Without threads: each block read and decoded here, then taken.
-  Status take_in_turn(ReadableFile& file, const ScannedBlockTaker& take) {
-    RecordScanner scanner(directory_, groups_);
-    std::unique_ptr<RecordText> text = text_ != nullptr ? text_->make() : nullptr;
-    BlockTotals totals;
-    Slot& slot = slots_[0];
-    std::uint64_t position = 0;
     for (std::uint64_t k = 0; k < blocks_; ++k) {
-      fill(slot, k, file, position, scanner, text.get(), totals);
-      if (slot.error) std::rethrow_exception(slot.error);
+      pool.take(k);
+      const Slot& slot = slots_[k % slots_.size()];
       if (!slot.status) return slot.status;
       if (slot.count != 0 && !take(block_of(slot, k))) break;
       if (slot.last) break;
@@ -242,52 +203,6 @@ class Scan {
   }
 
  private:
-  void stop() {
-    stop_ = true;
-    for (Slot& slot : slots_) {
-      { std::lock_guard<std::mutex> lock(slot.mutex); }  // a waiter sees stop_ at its next check
-      slot.changed.notify_all();
-    }
-    for (std::thread& t : threads_) t.join();
-    threads_.clear();
-  }
-
-  void work(ReadableFile* file) {
-    std::uint64_t position = 0;
-    std::unique_ptr<RecordScanner> scanner;
-    std::unique_ptr<RecordText> text;
-    std::unique_ptr<BlockTotals> totals;
-    try {
-      scanner = std::make_unique<RecordScanner>(directory_, groups_);
-      if (text_ != nullptr) text = text_->make();
-      totals = std::make_unique<BlockTotals>();
-    } catch (...) {
-      return;  // the others read its blocks
-    }
-    for (;;) {
-      const std::uint64_t run = next_.fetch_add(1);
-      if (run >= (blocks_ + RUN_BLOCKS - 1) / RUN_BLOCKS) return;
-      const std::uint64_t end = std::min(blocks_, (run + 1) * RUN_BLOCKS);
-      for (std::uint64_t k = run * RUN_BLOCKS; k < end; ++k) {
-        Slot& slot = slots_[k % slots_.size()];
-        {
-          std::unique_lock<std::mutex> lock(slot.mutex);
-          slot.changed.wait(lock, [&] { return stop_ || (slot.block == k && !slot.ready); });
-          if (stop_) return;
-        }
-        fill(slot, k, *file, position, *scanner, text.get(), *totals);
-        // Once ready, the slot is the taker's, and then another thread's.
-        const bool ends = !slot.status || slot.error || slot.last;
-        {
-          std::lock_guard<std::mutex> lock(slot.mutex);
-          slot.ready = true;
-        }
-        slot.changed.notify_all();
-        if (ends) return;
-      }
-    }
-  }
-
   ScannedBlock block_of(const Slot& slot, std::uint64_t k) const {
     ScannedBlock block{k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()};
     if (text_ != nullptr) {
@@ -312,59 +227,43 @@ class Scan {
     return block;
   }
 
-  // Reads and decodes block k into slot, and writes its text with text;
-  // position is where file's reads go on.
-  void fill(Slot& slot, std::uint64_t k, ReadableFile& file, std::uint64_t& position,
-            RecordScanner& scanner, RecordText* text, BlockTotals& totals) {
-    slot.count = 0;
-    slot.last = false;
+  // Reads and decodes block k into slot with worker's reader and scanner,
+  // and writes its text with worker's writer. Throws std::bad_alloc when a
+  // new group cannot be numbered.
+  void fill(Slot& slot, std::uint64_t k, ScanWorker& worker) {
+    RecordText* text = worker.text.get();
+    BlockTotals& totals = worker.totals;
     slot.status = Status::ok();
-    slot.error = nullptr;
     const std::uint64_t first = k * BLOCK_RECORDS;
     const std::size_t records =
         static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK_RECORDS, count_ - first));
-    const std::uint64_t offset = first * STAT_REC_SIZE;
-    if (position != offset) {
-      slot.status = file.seek(offset);
-      if (!slot.status) return;
-      position = offset;
-    }
-    Result<std::size_t> got = file.read(slot.bytes.data(), records * STAT_REC_SIZE);
-    if (!got) {
-      slot.status = got.status();
+    slot.count = worker.reader.read_at(first, records, slot.bytes.data());
+    slot.last = slot.count < records;
+    if (worker.reader.failure() == RecordReader::Failure::read_error) {
+      slot.status = worker.reader.status();
       return;
     }
-    position += *got;
-    slot.count = *got / STAT_REC_SIZE;
-    slot.last = slot.count < records;
-    try {
-      scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
-      if (groups_.totals && slot.count != 0) {
-        totals.add_up(slot.records.data(), slot.count, k * BLOCK_RECORDS, groups_.areas,
-                      groups_.uplinks, slot);
+    worker.scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
+    if (groups_.totals && slot.count != 0) {
+      totals.add_up(slot.records.data(), slot.count, k * BLOCK_RECORDS, groups_.areas,
+                    groups_.uplinks, slot);
+    }
+    if (text != nullptr) {
+      char* const begin = slot.text.data();
+      char* end = begin;
+      for (std::size_t r = 0; r < slot.count; ++r) {
+        end = text->write(slot.bytes.data() + r * STAT_REC_SIZE, end);
+        slot.text_ends[r] = static_cast<std::uint32_t>(end - begin);
       }
-      if (text != nullptr) {
-        char* const begin = slot.text.data();
-        char* end = begin;
-        for (std::size_t r = 0; r < slot.count; ++r) {
-          end = text->write(slot.bytes.data() + r * STAT_REC_SIZE, end);
-          slot.text_ends[r] = static_cast<std::uint32_t>(end - begin);
-        }
-      }
-    } catch (...) {
-      slot.error = std::current_exception();
     }
   }
 
   const std::uint64_t count_;
   const std::uint64_t blocks_;
-  KeyDirectory& directory_;
   const ScanGroups groups_;
   const TextMaker* text_;
   std::vector<Slot> slots_;
-  std::vector<std::thread> threads_;
-  std::atomic<std::uint64_t> next_{0};
-  std::atomic<bool> stop_{false};
+  std::vector<std::unique_ptr<ScanWorker>> workers_;
 };
 
 }  // namespace
@@ -390,15 +289,9 @@ Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& direc
       more.push_back(std::move(*again));
     }
   }
-  const std::size_t threads = more.size() + 1;
-  if (threads == 1) {
-    Scan scan(count, directory, groups, 1, text);
-    return scan.take_in_turn(file, take);
-  }
-  // Room for every thread's run and one run more, so that none waits for
-  // the taker while it keeps up.
-  Scan scan(count, directory, groups, RUN_BLOCKS * (threads + 1), text);
-  if (!scan.start(more, file)) return scan.take_in_turn(file, take);
+  std::vector<ReadableFile*> files{&file};
+  for (auto& f : more) files.push_back(f.get());
+  Scan scan(count, directory, groups, files, text);
   return scan.take_all(take);
 }
 
