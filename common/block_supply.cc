@@ -1,5 +1,6 @@
 #include "common/block_supply.h"
 
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -16,54 +17,38 @@ void make_present(LargeBlock& block) {
 
 }  // namespace
 
-BlockSupply::~BlockSupply() {
-  if (!thread_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  changed_.notify_all();
-  thread_.join();
-}
+// The pool, declared last, stops before the blocks go.
+BlockSupply::~BlockSupply() = default;
 
 LargeBlock BlockSupply::take() {
   if (!started_) {
     started_ = true;
     try {
-      // Room for the ready blocks first, before the thread shares ready_.
-      ready_.reserve(READY_BLOCKS);
-      thread_ = std::thread(&BlockSupply::supply, this);
+      pool_ = std::make_unique<WorkerPool>(WorkerPool::Shape{.items = UINT64_MAX, .window = PLACES},
+                                           [this](std::uint64_t k, std::size_t) { make_ready(k); });
+      pool_->start(1);
     } catch (const std::exception&) {
       // No thread (or no room): every block is a fresh one.
     }
   }
-  if (thread_.joinable()) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    if (!ready_.empty()) {
-      LargeBlock block = std::move(ready_.back());
-      ready_.pop_back();
-      lock.unlock();
-      changed_.notify_all();
-      return block;
-    }
+  if (pool_ != nullptr && pool_->try_take(next_)) {
+    LargeBlock block = std::move(places_[next_++ % PLACES]);
+    if (block) return block;
   }
   // None ready: this thread does not wait for one.
   return allocate_large_block();
 }
 
-void BlockSupply::supply() {
-  for (;;) {
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || ready_.size() < READY_BLOCKS; });
-      if (stop_) return;
-    }
-    LargeBlock block = allocate_large_block();
-    if (!block) return;  // out of memory: take() makes its own blocks, or fails
-    make_present(block);
-    std::lock_guard<std::mutex> lock(mutex_);
-    ready_.push_back(std::move(block));  // room reserved: does not throw
+void BlockSupply::make_ready(std::uint64_t k) {
+  // Out of memory once: take() makes its own blocks, or fails.
+  if (out_of_memory_) return;
+  LargeBlock block = allocate_large_block();
+  if (!block) {
+    out_of_memory_ = true;
+    return;
   }
+  make_present(block);
+  places_[k % PLACES] = std::move(block);
 }
 
 }  // namespace orven

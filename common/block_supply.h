@@ -4,12 +4,11 @@
 // records' thread's time, and here it is spent on another processor.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
-#include <thread>
-#include <vector>
+#include <cstdint>
+#include <memory>
 
+#include "common/worker_pool.h"
 #include "platform/memory.h"
 
 namespace orven {
@@ -29,15 +28,16 @@ class BlockSupply {
 
  private:
   static constexpr std::size_t READY_BLOCKS = 4;
+  // The pool's window: the ready blocks and the place of the one taken.
+  static constexpr std::size_t PLACES = READY_BLOCKS + 1;
 
-  void supply();
+  void make_ready(std::uint64_t k);
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<LargeBlock> ready_;  // their pages written once
-  bool stop_ = false;
+  LargeBlock places_[PLACES];   // block k at k % PLACES, its pages written once
+  bool out_of_memory_ = false;  // the supply's thread's own
+  std::uint64_t next_ = 0;      // the next block to take from the thread
   bool started_ = false;
-  std::thread thread_;
+  std::unique_ptr<WorkerPool> pool_;  // stopped before the blocks go
 };
 
 }  // namespace orven
