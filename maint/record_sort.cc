@@ -5,12 +5,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include "common/stat_rec.h"
+#include "common/worker_pool.h"
 #include "maint/quicksort.h"
 
 namespace orven {
@@ -157,16 +155,22 @@ void sort_date_keys(DateKey* keys, std::uint32_t count, std::size_t threads) {
     return;
   }
   SharedSort shared(keys, count, std::move(pending));
-  std::vector<std::thread> helpers;
+  // The helpers join in, each as an item of the pool, beside this thread;
+  // one that finds every part sorted is done at once.
+  const std::size_t helper_count = threads - 1;
+  std::unique_ptr<WorkerPool> helpers;
   try {
-    helpers.reserve(threads - 1);
-    for (std::size_t k = 1; k < threads; ++k) helpers.emplace_back(&SharedSort::work, &shared);
-  } catch (const std::system_error&) {
-    // Fewer threads, or only this one: the same order either way.
+    helpers = std::make_unique<WorkerPool>(
+        WorkerPool::Shape{.items = helper_count, .window = helper_count},
+        [&shared](std::uint64_t, std::size_t) { shared.work(); });
+    helpers->start(helper_count);
   } catch (const std::bad_alloc&) {
+    // Fewer threads, or only this one: the same order either way.
   }
   shared.work();
-  for (std::thread& helper : helpers) helper.join();
+  if (helpers != nullptr) {
+    for (std::size_t k = 0; k < helper_count; ++k) helpers->take(k);
+  }
 }
 
 }  // namespace orven

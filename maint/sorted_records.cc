@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <condition_variable>
+#include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "maint/record_edits.h"
 
@@ -41,85 +38,70 @@ Status write_from_store(WritableFile& work, record_store& store, std::uint32_t c
 class WriteBehind {
  public:
   WriteBehind(WritableFile& work, std::uint8_t* buffer, std::uint64_t bytes)
-      : work_(work), first_(buffer), filling_(buffer) {
+      : work_(work), buffers_{buffer, buffer} {
     if (bytes <= WRITE_BLOCK_BYTES) return;
     second_.reset(new (std::nothrow) std::uint8_t[WRITE_BLOCK_BYTES]);
     if (second_ == nullptr) return;
-    try {
-      writer_ = std::thread(&WriteBehind::write_blocks, this);
-    } catch (const std::system_error&) {
-      // Written in this thread instead.
+    // Block k is written from buffers_[k % 2] once hand_over() opens it.
+    writer_ = std::make_unique<WorkerPool>(
+        WorkerPool::Shape{.items = UINT64_MAX, .window = 2, .opened = false},
+        [this](std::uint64_t k, std::size_t) {
+          written_[k % 2] = work_.write(buffers_[k % 2], used_[k % 2]);
+        });
+    if (writer_->start(1) == 0) {
+      writer_.reset();  // written in this thread instead
+      return;
     }
+    buffers_[1] = second_.get();
   }
   ~WriteBehind() { static_cast<void>(finish()); }
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
   // The buffer to fill, WRITE_BLOCK_BYTES long.
-  std::uint8_t* buffer() const { return filling_; }
+  std::uint8_t* buffer() const { return buffers_[handed_ % 2]; }
 
   // Hands the first `used` bytes of buffer() over to be written, and makes
   // the other buffer buffer(). The failure of a write so far: after one,
   // nothing more is written.
   Status hand_over(std::size_t used) {
-    if (!writer_.joinable()) {
-      if (status_) status_ = work_.write(filling_, used);
+    if (writer_ == nullptr) {
+      if (status_) status_ = work_.write(buffers_[0], used);
       return status_;
     }
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      changed_.wait(lock, [&] { return pending_ == nullptr; });
-      if (!status_) return status_;
-      pending_ = filling_;
-      pending_used_ = used;
-    }
-    changed_.notify_all();
-    filling_ = filling_ == first_ ? second_.get() : first_;
+    // The block before is written first: its buffer is filled next.
+    take_written();
+    if (!status_) return status_;
+    used_[handed_ % 2] = used;
+    writer_->open(++handed_);
     return Status::ok();
   }
 
   // Waits until everything handed over is written: the failure, if any.
   Status finish() {
-    if (writer_.joinable()) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return pending_ == nullptr; });
-        stop_ = true;
-      }
-      changed_.notify_all();
-      writer_.join();
-    }
+    take_written();
+    writer_.reset();
     return status_;
   }
 
  private:
-  void write_blocks() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      changed_.wait(lock, [&] { return pending_ != nullptr || stop_; });
-      if (pending_ == nullptr) return;
-      const std::uint8_t* block = pending_;
-      const std::size_t used = pending_used_;
-      lock.unlock();
-      const Status written = status_ ? work_.write(block, used) : Status::ok();
-      lock.lock();
-      if (!written) status_ = written;
-      pending_ = nullptr;
-      changed_.notify_all();
-    }
+  // Waits for the block handed over last, and takes its failure.
+  void take_written() {
+    if (writer_ == nullptr || taken_ == handed_) return;
+    writer_->take(taken_);
+    if (status_) status_ = written_[taken_ % 2];
+    ++taken_;
   }
 
   WritableFile& work_;
-  std::uint8_t* first_;
   std::unique_ptr<std::uint8_t[]> second_;
-  std::uint8_t* filling_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  const std::uint8_t* pending_ = nullptr;  // handed over, not yet written
-  std::size_t pending_used_ = 0;
-  bool stop_ = false;
+  std::uint8_t* buffers_[2];
+  std::size_t used_[2] = {0, 0};
+  Status written_[2];
+  std::uint64_t handed_ = 0;  // blocks handed over
+  std::uint64_t taken_ = 0;   // of those, known to be written
   Status status_;
-  std::thread writer_;
+  std::unique_ptr<WorkerPool> writer_;  // with a second buffer and a thread
 };
 
 }  // namespace
@@ -127,19 +109,17 @@ class WriteBehind {
 FileRecords::FileRecords(ReadableFile& file, std::uint64_t length) : file_(file), length_(length) {}
 
 FileRecords::~FileRecords() {
-  if (maker_.joinable()) maker_.join();
+  maker_.reset();
 }
 
 Status FileRecords::open() {
   scratch_.reset(new (std::nothrow) std::uint8_t[VIEW_SCRATCH_BYTES]);
   if (scratch_ == nullptr) return Status::error(ENOMEM);
   if (length_ > VIEW_MADE_HERE_BYTES) {
-    try {
-      maker_ = std::thread(&FileRecords::make_view, this);
-      return Status::ok();
-    } catch (const std::system_error&) {
-      // Made here and now instead.
-    }
+    maker_ = std::make_unique<WorkerPool>(WorkerPool::Shape{.items = 1},
+                                          [this](std::uint64_t, std::size_t) { make_view(); });
+    if (maker_->start(1) == 1) return Status::ok();
+    maker_.reset();  // made here and now instead
   }
   make_view();
   return Status::ok();
@@ -155,7 +135,10 @@ void FileRecords::make_view() {
 }
 
 Status FileRecords::ready() {
-  if (maker_.joinable()) maker_.join();
+  if (maker_ != nullptr) {
+    maker_->take(0);
+    maker_.reset();
+  }
   return status_;
 }
 

@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "common/stat_rec.h"
+#include "common/worker_pool.h"
 #include "maint/record_sort.h"
 #include "maint/store/record_store.h"
 #include "platform/env.h"
@@ -73,11 +73,12 @@ class FileRecords {
 
   ReadableFile& file_;
   std::uint64_t length_;
-  std::thread maker_;  // not joinable once the view is made
   std::unique_ptr<FileView> view_;
   std::unique_ptr<std::uint8_t[]> scratch_;
   Slot slots_[VIEW_BLOCKS];
   Status status_;
+  // While the view is made on a thread of its own; stopped before the rest goes.
+  std::unique_ptr<WorkerPool> maker_;
 };
 
 // A record's share of the check that the records read back are those the
