@@ -30,11 +30,8 @@ std::size_t WorkerPool::start(std::size_t threads) {
 }
 
 void WorkerPool::stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  for (std::size_t s = 0; s < shape_.window; ++s) slots_[s].free.notify_all();
+  stopping_ = true;
+  for (std::size_t s = 0; s < shape_.window; ++s) wake(s);
   for (std::thread& thread : threads_) thread.join();
   threads_.clear();
 }
@@ -43,27 +40,29 @@ bool WorkerPool::may_begin(std::uint64_t item) const {
   return item < given_back_ + shape_.window && item < open_end_;
 }
 
+void WorkerPool::wake(std::uint64_t k) {
+  Slot& slot = slots_[k % shape_.window];
+  // A worker that found it may not begin is waiting by the time this lock
+  // is had, and hears the notice.
+  { std::lock_guard<std::mutex> lock(slot.mutex); }
+  slot.changed.notify_all();
+}
+
 void WorkerPool::give_back(std::uint64_t item) {
-  if (item <= given_back_) return;
-  // Item k's return frees the place of item k + window: only the workers
-  // waiting for those places are woken.
-  const std::uint64_t first =
-      std::max(given_back_, item - std::min<std::uint64_t>(item, shape_.window));
+  const std::uint64_t before = given_back_;
+  if (item <= before) return;
   given_back_ = item;
-  for (std::uint64_t k = first; k < item; ++k) slots_[k % shape_.window].free.notify_all();
+  // Item k's return frees the place of item k + window.
+  const std::uint64_t first = std::max(before, item - std::min<std::uint64_t>(item, shape_.window));
+  for (std::uint64_t k = first; k < item; ++k) wake(k);
 }
 
 void WorkerPool::open(std::uint64_t end) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (end <= open_end_) return;
-  const std::uint64_t first =
-      std::max(open_end_, end - std::min<std::uint64_t>(end, shape_.window));
+  const std::uint64_t before = open_end_;
+  if (end <= before) return;
   open_end_ = end;
-  for (std::uint64_t k = first; k < end; ++k) slots_[k % shape_.window].free.notify_all();
-}
-
-void WorkerPool::rethrow(Slot& slot) {
-  if (slot.error) std::rethrow_exception(std::exchange(slot.error, nullptr));
+  const std::uint64_t first = std::max(before, end - std::min<std::uint64_t>(end, shape_.window));
+  for (std::uint64_t k = first; k < end; ++k) wake(k);
 }
 
 void WorkerPool::take(std::uint64_t item) {
@@ -71,24 +70,28 @@ void WorkerPool::take(std::uint64_t item) {
     job_(item, 0);
     return;
   }
+  give_back(item);
   Slot& slot = slots_[item % shape_.window];
+  std::exception_ptr error;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
-    give_back(item);
-    item_done_.wait(lock, [&] { return slot.done == item + 1; });
+    std::unique_lock<std::mutex> lock(slot.mutex);
+    slot.changed.wait(lock, [&] { return slot.done == item + 1; });
+    error = std::exchange(slot.error, nullptr);
   }
-  rethrow(slot);
+  if (error) std::rethrow_exception(error);
 }
 
 bool WorkerPool::try_take(std::uint64_t item) {
   if (threads_.empty()) return false;
   Slot& slot = slots_[item % shape_.window];
+  std::exception_ptr error;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(slot.mutex);
     if (slot.done != item + 1) return false;
-    give_back(item);
+    error = std::exchange(slot.error, nullptr);
   }
-  rethrow(slot);
+  give_back(item);
+  if (error) std::rethrow_exception(error);
   return true;
 }
 
@@ -100,8 +103,8 @@ void WorkerPool::work(std::size_t worker) {
     for (std::uint64_t item = first; item < end; ++item) {
       Slot& slot = slots_[item % shape_.window];
       {
-        std::unique_lock<std::mutex> lock(mutex_);
-        slot.free.wait(lock, [&] { return stopping_ || may_begin(item); });
+        std::unique_lock<std::mutex> lock(slot.mutex);
+        slot.changed.wait(lock, [&] { return stopping_ || may_begin(item); });
         if (stopping_) return;
       }
       // The slot is this worker's until it says the item is done.
@@ -112,11 +115,11 @@ void WorkerPool::work(std::size_t worker) {
         error = std::current_exception();
       }
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(slot.mutex);
         slot.done = item + 1;
         slot.error = error;
       }
-      item_done_.notify_one();
+      slot.changed.notify_all();
     }
   }
 }

@@ -49,7 +49,6 @@ class WorkerPool {
   // the system gave none (std::system_error), and then take() does each
   // item. A std::bad_alloc goes through, the threads started so far kept.
   std::size_t start(std::size_t threads);
-  std::size_t started() const { return threads_.size(); }
 
   // Lets the items before end begin (with Shape::opened false).
   void open(std::uint64_t end);
@@ -67,28 +66,30 @@ class WorkerPool {
   void stop();
 
  private:
+  // Each place in the window has its own lock, so that a worker and the
+  // caller wait only for each other, never for the other workers.
   struct Slot {
+    std::mutex mutex;
+    std::condition_variable changed;
     std::uint64_t done = 0;  // item + 1 of the last item done here
     std::exception_ptr error;
-    std::condition_variable free;  // for a worker waiting to begin an item here
   };
 
   void work(std::size_t worker);
   bool may_begin(std::uint64_t item) const;
-  // Gives back the items before item; with mutex_ held.
+  // Wakes the worker that may wait to begin an item in place of k.
+  void wake(std::uint64_t k);
+  // Gives back the items before item.
   void give_back(std::uint64_t item);
-  void rethrow(Slot& slot);
 
   const Shape shape_;
   const Job job_;
   std::unique_ptr<Slot[]> slots_;
   std::atomic<std::uint64_t> next_{0};  // the next item for a worker to claim
-
-  std::mutex mutex_;
-  std::condition_variable item_done_;  // for the caller
-  std::uint64_t given_back_ = 0;       // every item before it is given back
-  std::uint64_t open_end_ = 0;         // items before it may begin
-  bool stopping_ = false;
+  // Changed by the caller, then each place concerned is locked and woken.
+  std::atomic<std::uint64_t> given_back_{0};  // every item before it is given back
+  std::atomic<std::uint64_t> open_end_;       // items before it may begin
+  std::atomic<bool> stopping_{false};
 
   std::vector<std::thread> threads_;
 };
