@@ -5,14 +5,19 @@
 
 namespace orven {
 
-ChartData fold_groups(const Traffic& traffic, std::size_t keep) {
-  const std::size_t groups = traffic.group_names.size();
-  std::vector<group_id> order(groups);
+std::vector<group_id> rank_groups(const Traffic& traffic) {
+  std::vector<group_id> order(traffic.group_names.size());
   std::iota(order.begin(), order.end(), group_id{0});
-  // Stable: equal byte counts keep the order of first appearance.
+  // Stable: the ids are in the order of first appearance.
   std::stable_sort(order.begin(), order.end(), [&](group_id a, group_id b) {
     return traffic.group_bytes[a] > traffic.group_bytes[b];
   });
+  return order;
+}
+
+ChartData fold_groups(const Traffic& traffic, std::size_t keep) {
+  const std::size_t groups = traffic.group_names.size();
+  const std::vector<group_id> order = rank_groups(traffic);
 
   ChartData chart;
   chart.periods = traffic.periods;

@@ -1,6 +1,9 @@
-// What the chart and the CSV show: the periods, and the series drawn in
-// them, the n busiest groups (by bytes over the whole range; ties by first
-// appearance) and, when more groups had traffic, "other" for the rest.
+// What the chart shows: the periods, and the series drawn in them, the n
+// busiest groups and, when more groups had traffic, "other" for the rest.
+// The groups rank by bytes over the whole range, ties by first appearance;
+// the table (csv_writer.h) lists every group in that order, unfolded. The
+// names are the records' bytes, in their code page: each writer converts
+// them for its own format.
 #pragma once
 
 #include <cstddef>
@@ -36,6 +39,10 @@ struct ChartData {
     return bytes[period * series.size() + s];
   }
 };
+
+// Every group of traffic, busiest first: by bytes over the whole range, of
+// two alike the one that appeared first.
+std::vector<group_id> rank_groups(const Traffic& traffic);
 
 // Keeps the keep busiest groups of traffic and folds the rest into "other".
 ChartData fold_groups(const Traffic& traffic, std::size_t keep);

@@ -34,7 +34,7 @@ char* write_coord(char* out, double value) {
   return out;
 }
 
-char* write_xml_text(char* out, std::string_view text) {
+char* write_xml_text(char* out, std::string_view text, const CodePage& code_page) {
   for (const char c : text) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -52,9 +52,7 @@ char* write_xml_text(char* out, std::string_view text) {
         break;
       default:
         if (byte >= 128) {
-          out = write_text(out, "&#");
-          out = write_decimal(out, byte);
-          *out++ = ';';
+          out = code_page.write_utf8(out, byte);
         } else if (byte < 32 || byte == 127) {
           *out++ = '?';
         } else {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "common/stat_rec.h"
+#include "platform/code_page.h"
 
 namespace orven {
 
@@ -21,11 +22,13 @@ inline constexpr std::size_t LONG_DATE_MAX = 15;
 // A coordinate with one decimal ("12.5"); negative values count as 0.
 char* write_coord(char* out, double value);
 
-// text as XML character data or attribute value: & < > " as entities,
-// bytes from 128 up as the characters of the same numbers (Latin-1), so the
-// file stays well-formed whatever the tags hold; control bytes as "?".
-// Writes at most XML_TEXT_GROWTH times the length of text.
-char* write_xml_text(char* out, std::string_view text);
-inline constexpr std::size_t XML_TEXT_GROWTH = 6;  // "&#255;"
+// text from the records (in code_page) as XML character data or attribute
+// value of a UTF-8 file: & < > " as entities, bytes from 128 up as the
+// UTF-8 of their characters in code_page, control bytes as "?", so the file
+// stays well-formed whatever the tags hold. Writes at most XML_TEXT_GROWTH
+// times the length of text.
+char* write_xml_text(char* out, std::string_view text, const CodePage& code_page);
+inline constexpr std::size_t XML_TEXT_GROWTH = 6;  // "&quot;"
+static_assert(XML_TEXT_GROWTH >= CodePage::UTF8_MAX);
 
 }  // namespace orven

@@ -25,6 +25,7 @@ constexpr std::string_view USAGE =
     "  /N<mask> - uplink address mask,\n"
     "  /K<n>    - keep the n busiest series, 1 to 9 (default 8),\n"
     "             fold the rest into \"other\",\n"
+    "  /E<nnn>  - areatags in code page nnn: 437 (default), 850, 866,\n"
     "  /O<file> - write the chart to file (default orven.svg),\n"
     "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd,\n"
     "  @<file>  - read switches from file first.\n"
@@ -47,6 +48,14 @@ bool parse_keep(PlotSettings& s, std::string_view value) {
   const std::int32_t keep = read_number(value, has_digits);
   if (!has_digits || keep < 1 || keep > static_cast<std::int32_t>(KEEP_MAX)) return false;
   s.keep = static_cast<std::size_t>(keep);
+  return true;
+}
+
+bool parse_code_page(PlotSettings& s, std::string_view value) {
+  bool has_digits = false;
+  const std::int32_t number = read_number(value, has_digits);
+  if (!has_digits || !is_dos_code_page(number)) return false;
+  s.code_page = static_cast<std::uint16_t>(number);
   return true;
 }
 
@@ -78,6 +87,8 @@ bool parse_plot_switch(PlotSettings& s, rec_date today, std::string_view text) {
       return true;
     case 'K':
       return parse_keep(s, value);
+    case 'E':
+      return parse_code_page(s, value);
     case 'O':
       s.svg_name.assign(value);
       return !value.empty();

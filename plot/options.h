@@ -5,6 +5,7 @@
 //   /P<n>              only the last n days
 //   /M<masks> /N<masks>  area tag and uplink address masks, comma-separated
 //   /K<n>              keep the n busiest series, fold the rest into "other"
+//   /E<n>              the code page of the tags: 437 (default), 850 or 866
 //   /O<file> /C<file>  the SVG chart (default orven.svg), the CSV table
 //   @<file>            switches from an option file, read as the analyser
 //                      reads its own (common/option_file.h), before the rest
@@ -21,6 +22,7 @@
 #include "common/read_number.h"
 #include "common/stat_rec.h"
 #include "common/wild_match.h"
+#include "platform/code_page.h"
 #include "platform/env.h"
 
 namespace orven {
@@ -43,6 +45,7 @@ struct PlotSettings {
   MaskInfo area_masks;
   MaskInfo uplink_masks;
   std::size_t keep = 8;
+  std::uint16_t code_page = DEFAULT_DOS_CODE_PAGE;  // one of DOS_CODE_PAGES
   std::string svg_name = "orven.svg";
   std::string csv_name;  // empty: no CSV
 };

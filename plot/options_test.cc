@@ -17,6 +17,7 @@ struct Case {
   std::uint16_t period_days = 30;
   rec_date period_start{};
   std::size_t keep = 8;
+  std::uint16_t code_page = 437;
   std::string svg = "orven.svg";
   std::string csv = {};
   std::vector<std::string> area_masks = {};
@@ -46,6 +47,15 @@ TEST(PlotOptions, Switches) {
       {.args = {"/K10"}, .valid = false},
       {.args = {"/K"}, .valid = false},
       {.args = {"/Kx"}, .valid = false},
+      {.args = {"/E850"}, .valid = true, .code_page = 850},
+      {.args = {"-e866", "/E437"}, .valid = true, .code_page = 437},
+      {.args = {"/E 866"}, .valid = true, .code_page = 866},
+      {.args = {"/E999"}, .valid = false},
+      {.args = {"/E1252"}, .valid = false},
+      {.args = {"/E0"}, .valid = false},
+      {.args = {"/E"}, .valid = false},
+      {.args = {"/E-437"}, .valid = false},
+      {.args = {"/E66402"}, .valid = false},  // 866 in the low 16 bits
       {.args = {"/Ochart.svg", "-cTable.CSV"},
        .valid = true,
        .svg = "chart.svg",
@@ -101,6 +111,7 @@ TEST(PlotOptions, Switches) {
     EXPECT_EQ(s.period_days, c.period_days) << name;
     EXPECT_EQ(s.period_start, c.period_start) << name;
     EXPECT_EQ(s.keep, c.keep) << name;
+    EXPECT_EQ(s.code_page, c.code_page) << name;
     EXPECT_EQ(s.svg_name, c.svg) << name;
     EXPECT_EQ(s.csv_name, c.csv) << name;
     ASSERT_EQ(s.area_masks.mask_count, c.area_masks.size()) << name;

@@ -12,6 +12,7 @@
 #include "common/record_scan.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"
+#include "platform/code_page.h"
 #include "plot/atomic_file.h"
 #include "plot/chart_data.h"
 #include "plot/csv_writer.h"
@@ -52,7 +53,8 @@ bool same_temporary(Env& env, const AtomicFile& a, const AtomicFile& b) {
 
 // The outputs are written in full, then put in place one after the other,
 // so that a failed write leaves every target as it was.
-int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart, rec_date today,
+int write_outputs(Env& env, const PlotSettings& settings, const Traffic& traffic,
+                  const ChartData& chart, const CodePage& code_page, rec_date today,
                   ReadableFile& stat_file) {
   std::vector<std::unique_ptr<AtomicFile>> outputs;
   outputs.push_back(std::make_unique<AtomicFile>(env, settings.svg_name));
@@ -78,9 +80,10 @@ int write_outputs(Env& env, const PlotSettings& settings, const ChartData& chart
     }
     if (status) {
       if (k == 0) {
-        write_svg(file.stream(), chart, {settings.group_by, settings.period_days, today});
+        write_svg(file.stream(), chart,
+                  {settings.group_by, settings.period_days, today, code_page});
       } else {
-        write_csv(file.stream(), chart);
+        write_csv(file.stream(), traffic, code_page, today);
       }
       status = file.finish();
     }
@@ -123,6 +126,13 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     return PLOT_FAILED;
   }
 
+  const Result<CodePage> code_page = CodePage::load(settings.code_page);
+  if (!code_page) {
+    say(env, "Fatal : cannot convert code page " + std::to_string(settings.code_page) + ": " +
+                 code_page.status().text());
+    return PLOT_FAILED;
+  }
+
   const std::optional<std::string> stat_path = find_stat_path(env, argv0, MAX_PATH_TEXT);
   if (!stat_path) {
     say(env, "Fatal : cannot find ORVEN.STA");
@@ -154,7 +164,7 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   }
   const Traffic traffic = accumulator.finish();
   const ChartData chart = fold_groups(traffic, settings.keep);
-  const int code = write_outputs(env, settings, chart, today, stat_file);
+  const int code = write_outputs(env, settings, traffic, chart, *code_page, today, stat_file);
   if (code == PLOT_COMPLETE) say_written(env, settings, chart, traffic.group_names.size());
   return code;
 }

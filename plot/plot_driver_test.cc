@@ -32,11 +32,9 @@ TEST(PlotDriver, WritesTheChartAndTheTable) {
   EXPECT_EQ(fs.files.size(), 3u);
   EXPECT_EQ(fs.files["orven.svg"].rfind("<?xml", 0), 0u);
   EXPECT_EQ(fs.files["table.csv"],
-            "period_start,period_end,group,files,bytes\r\n"
-            "1997-08-01,1997-08-07,FILES,1,1000\r\n"
-            "1997-08-01,1997-08-07,NEWS,0,0\r\n"
-            "1997-08-08,1997-08-14,FILES,0,0\r\n"
-            "1997-08-08,1997-08-14,NEWS,1,5\r\n");
+            "period_start,period_end,group,files,bytes,running\r\n"
+            "1997-08-01,1997-08-07,FILES,1,1000,0\r\n"
+            "1997-08-08,1997-08-14,NEWS,1,5,0\r\n");
 }
 
 TEST(PlotDriver, AFailedWriteChangesNoOutput) {

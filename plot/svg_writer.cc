@@ -182,9 +182,9 @@ std::uint64_t value_at(const ChartData& chart, const Panel& panel, std::size_t p
 // Series s as a stacked area over the middles of the periods: its top edge
 // from left to right, then the top of the series below back. Its tooltip
 // is the series' totals, a tooltip per period being too small to point at.
-void area_path(ReportStream& out, const ChartData& chart, const Panel& panel, std::size_t s,
-               double slot, double base, double per_unit, const std::vector<std::uint64_t>& below,
-               std::vector<std::uint64_t>& stacked) {
+void area_path(ReportStream& out, const ChartData& chart, const ChartInfo& info, const Panel& panel,
+               std::size_t s, double slot, double base, double per_unit,
+               const std::vector<std::uint64_t>& below, std::vector<std::uint64_t>& stacked) {
   const std::size_t periods = chart.periods.size();
   const auto point = [&](char* p, std::size_t k, std::uint64_t v) {
     p = write_coord(p, LEFT + (static_cast<double>(k) + 0.5) * slot);
@@ -210,7 +210,7 @@ void area_path(ReportStream& out, const ChartData& chart, const Panel& panel, st
   const Series& series = chart.series[s];
   p = start = out.begin_line();
   p = write_text(p, "Z\"><title>");
-  p = write_xml_text(p, display_name(series));
+  p = write_xml_text(p, display_name(series), info.code_page);
   end_piece(out, start, p);
   p = start = out.begin_line();
   p = write_text(p, ": ");
@@ -289,7 +289,7 @@ void segment_title(ReportStream& out, const ChartData& chart, const ChartInfo& i
   p = write_text(p, ", ");
   end_piece(out, start, p);
   p = start = out.begin_line();
-  p = write_xml_text(p, display_name(chart.series[s]));
+  p = write_xml_text(p, display_name(chart.series[s]), info.code_page);
   end_piece(out, start, p);
   const std::uint64_t files = chart.files_at(k, s);
   p = start = out.begin_line();
@@ -420,7 +420,7 @@ void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info, con
     end_piece(out, start, p);
     if (area) {
       below = stacked;
-      area_path(out, chart, panel, s, bars.slot, bars.base, bars.per_unit, below, stacked);
+      area_path(out, chart, info, panel, s, bars.slot, bars.base, bars.per_unit, below, stacked);
     } else {
       series_bars(out, chart, info, panel, s, bars, stacked);
     }
@@ -495,7 +495,8 @@ void date_labels(ReportStream& out, const ChartData& chart) {
 }
 
 void legend_row(ReportStream& out, double y, std::string_view colour, std::string_view name,
-                std::uint64_t files, std::uint64_t bytes, std::string_view style) {
+                const CodePage& code_page, std::uint64_t files, std::uint64_t bytes,
+                std::string_view style) {
   char* start = out.begin_line();
   char* p = start;
   p = write_text(p, "<g class=\"legend\"><rect x=\"");
@@ -508,7 +509,7 @@ void legend_row(ReportStream& out, double y, std::string_view colour, std::strin
   end_piece(out, start, p);
   p = start = out.begin_line();
   p = open_text(p, NAME_X, y, style);
-  p = write_xml_text(p, name);
+  p = write_xml_text(p, name, code_page);
   p = write_text(p, "</text>");
   end_piece(out, start, p);
   p = start = out.begin_line();
@@ -540,8 +541,8 @@ void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info) {
   double y = LEGEND_Y + ROW_HEIGHT;
   for (std::size_t s = 0; s < chart.series.size(); ++s, y += ROW_HEIGHT) {
     const Series& series = chart.series[s];
-    legend_row(out, y, colour_of(series, s), display_name(series), series.files, series.bytes,
-               series.other ? " font-style=\"italic\"" : "");
+    legend_row(out, y, colour_of(series, s), display_name(series), info.code_page, series.files,
+               series.bytes, series.other ? " font-style=\"italic\"" : "");
     files += series.files;
     bytes += series.bytes;
   }

@@ -21,6 +21,7 @@
 
 #include "common/report_stream.h"
 #include "common/stat_rec.h"
+#include "platform/code_page.h"
 #include "plot/chart_data.h"
 #include "plot/options.h"
 
@@ -33,6 +34,8 @@ struct ChartInfo {
   // is still running: drawn lighter (areas: veiled), and said so under the
   // legend.
   rec_date today;
+  // The records' texts are in this code page.
+  const CodePage& code_page;
 };
 
 void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info);

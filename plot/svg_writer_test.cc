@@ -44,18 +44,21 @@ std::string series_of(const std::string& svg, const std::string& id) {
   return svg.substr(at, svg.find("</g>", at) + 4 - at);
 }
 
-// today far past the periods: none is running.
+// today far past the periods: none is running. The tags in code page 437.
 std::string svg_of(const ChartData& chart, GroupBy group_by = GroupBy::area,
                    rec_date today = {1, 1, 2000}) {
+  static const CodePage cp437 = *CodePage::load(437);
   testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
-  write_svg(out, chart, {group_by, 7, today});
+  write_svg(out, chart, {group_by, 7, today, cp437});
   EXPECT_TRUE(out.close());
   return sink.text();
 }
 
-// Self-contained, one root, a viewBox of the declared size, plain ASCII.
+// Self-contained, one root, a viewBox of the declared size, plain ASCII but
+// for the tags' characters in UTF-8 (two or three bytes each), no control
+// characters but the line ends.
 void expect_standalone(const std::string& svg) {
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u);
   EXPECT_EQ(count(svg, "<svg"), 1u);
@@ -67,7 +70,20 @@ void expect_standalone(const std::string& svg) {
        {"<script", "href", "url(", "<style", "@import", "<foreignObject", "<image", "onload="}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
   }
-  for (const char c : svg) ASSERT_LT(static_cast<unsigned char>(c), 128u);
+  for (std::size_t k = 0; k < svg.size(); ++k) {
+    const auto lead = static_cast<unsigned char>(svg[k]);
+    if (lead < 0x80) {
+      ASSERT_TRUE(lead == '\n' || (lead >= 0x20 && lead != 0x7F)) << "at " << k;
+      continue;
+    }
+    const std::size_t more = lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2 : 0;
+    ASSERT_NE(more, 0u) << "at " << k;
+    for (std::size_t n = 1; n <= more; ++n) {
+      ASSERT_LT(k + n, svg.size());
+      ASSERT_EQ(static_cast<unsigned char>(svg[k + n]) & 0xC0, 0x80) << "at " << k + n;
+    }
+    k += more;
+  }
 }
 
 TEST(Svg, TwoChartsWithAPathPerSeriesAndALegendRowEach) {
@@ -82,7 +98,7 @@ TEST(Svg, TwoChartsWithAPathPerSeriesAndALegendRowEach) {
     EXPECT_EQ(count(svg, std::string("id=\"") + id + "\""), 1u) << id;
   }
   EXPECT_EQ(count(svg, "class=\"legend\""), 3u);
-  EXPECT_NE(svg.find(">R&amp;D?&lt;&quot;X&quot;&gt;&#233;</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">R&amp;D?&lt;&quot;X&quot;&gt;\u0398</text>"), std::string::npos);
   EXPECT_NE(svg.find(">5,000,000,000</text>"), std::string::npos);
   EXPECT_NE(svg.find("Orven traffic by area, 1 Aug 1997 &#8211; 21 Aug 1997</text>"),
             std::string::npos);
@@ -97,7 +113,7 @@ TEST(Svg, TwoChartsWithAPathPerSeriesAndALegendRowEach) {
                       "bytes</title></path>"),
             std::string::npos);
   EXPECT_NE(
-      series_of(svg, "files-1").find(", R&amp;D?&lt;&quot;X&quot;&gt;&#233;: 1 file, 2 bytes"),
+      series_of(svg, "files-1").find(", R&amp;D?&lt;&quot;X&quot;&gt;\u0398: 1 file, 2 bytes"),
       std::string::npos);
   EXPECT_NE(svg.find(">Bytes per period, GB (10^9 bytes)</text>"), std::string::npos);
   EXPECT_NE(svg.find(">1.5 GB</text>"), std::string::npos);
@@ -223,20 +239,22 @@ TEST(Svg, TimeTicksFollowTheCalendarAndNeverOverlap) {
 }
 
 TEST(Svg, TheLongestTextsFitTheirPieces) {
-  // A tag of 40 bytes above 127 (6 characters each), the largest numbers
-  // and dates: every piece stays within the stream's room (asserted).
+  // A tag of 40 bytes whose characters take three bytes of UTF-8 each, one
+  // of 40 bytes written as entities, the largest numbers and dates: every
+  // piece stays within the stream's room (asserted).
   constexpr std::uint64_t MAX = 18446744073709551615u;
   ChartData c;
   c.periods = {{{65535, 13, 65535}, {1, 1, 2100}}};
-  c.series = {{std::string(AREATAG_SIZE, '\xFF'), false, MAX, MAX},
-              {std::string(AREATAG_SIZE, '&'), true, MAX, MAX}};
+  c.series = {{std::string(AREATAG_SIZE, '\xC9'), false, MAX, MAX},
+              {std::string(AREATAG_SIZE, '"'), true, MAX, MAX}};
   c.files = {MAX, MAX};
   c.bytes = {MAX, MAX};
   const std::string svg = svg_of(c);
   expect_standalone(svg);
-  std::string name;
-  for (std::size_t k = 0; k < AREATAG_SIZE; ++k) name += "&#255;";
+  std::string name, quotes;
+  for (std::size_t k = 0; k < AREATAG_SIZE; ++k) name += "\u2554", quotes += "&quot;";
   EXPECT_NE(svg.find(">" + name + "</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">" + quotes + "</text>"), std::string::npos);
   EXPECT_NE(svg.find(">18,446,744,073,709,551,615</text>"), std::string::npos);
 }
 

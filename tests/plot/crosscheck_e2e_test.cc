@@ -113,13 +113,13 @@ std::vector<PeriodTotals> csv_periods(const std::string& csv) {
   std::istringstream in(csv);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "period_start,period_end,group,files,bytes\r");
+  EXPECT_EQ(line, "period_start,period_end,group,files,bytes,running\r");
   while (std::getline(in, line)) {
-    // No group of this fixture needs quotes: five plain fields.
+    // No group of this fixture needs quotes: six plain fields.
     EXPECT_EQ(line.back(), '\r') << line;
     line.pop_back();
     const std::vector<std::string> fields = split(line, ',');
-    if (fields.size() != 5) {
+    if (fields.size() != 6) {
       ADD_FAILURE() << line;
       continue;
     }

@@ -85,7 +85,7 @@ TEST(PlotRun, MaskWithANationalLetterMatchesTheTagsCodePage) {
   const RunResult r = run_plot(dir.path(), {mask, "/Ctable.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string table = read_file(dir.file("table.csv"));
-  EXPECT_NE(table.find(",\x8eRGER,1,10"), std::string::npos) << table;
+  EXPECT_NE(table.find(",\xc3\x84RGER,1,10,"), std::string::npos) << table;
   EXPECT_EQ(table.find("OTHER"), std::string::npos) << table;
 }
 
@@ -95,7 +95,8 @@ TEST(PlotRun, EmptyFileGivesAChartWithoutTraffic) {
   const RunResult r = run_plot(dir.path(), {"/Ochart.svg", "/Ctable.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(read_file(dir.file("chart.svg")).find("No traffic"), std::string::npos);
-  EXPECT_EQ(read_file(dir.file("table.csv")), "period_start,period_end,group,files,bytes\r\n");
+  EXPECT_EQ(read_file(dir.file("table.csv")),
+            "period_start,period_end,group,files,bytes,running\r\n");
 }
 
 // A file of many blocks, which several threads read: every record counts
@@ -119,12 +120,14 @@ TEST(PlotRun, AFileOfManyBlocks) {
   const auto date = [](int day) {
     return "1997-08-" + std::string(day < 10 ? "0" : "") + std::to_string(day);
   };
-  std::string expected = "period_start,period_end,group,files,bytes\r\n";
+  // The last period holds today (17 August): running.
+  std::string expected = "period_start,period_end,group,files,bytes,running\r\n";
   for (int p = 0; p < 3; ++p) {
     for (int g = 0; g < GROUPS; ++g) {
+      if (files[p][g] == 0) continue;
       expected += date(periods[p].first) + "," + date(periods[p].last) + ",G" + std::to_string(g) +
                   "," + std::to_string(files[p][g]) + "," + std::to_string(1000 * files[p][g]) +
-                  "\r\n";
+                  (p == 2 ? ",1" : ",0") + "\r\n";
     }
   }
   TempDir dir;
