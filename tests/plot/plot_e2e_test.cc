@@ -27,6 +27,8 @@ TEST(PlotRun, UsageOnInvalidSwitches) {
                                                {"/T7", "/B"},
                                                {"/K0"},
                                                {"/K10"},
+                                               {"/E999"},
+                                               {"/E1252"},
                                                {"/T-1"},
                                                {"/O"},
                                                {"chart.svg"},
