@@ -39,8 +39,7 @@ Columns consolidate(const std::vector<std::uint64_t>& values, std::size_t series
       columns.busiest[c] = std::max(columns.busiest[c], total);
     }
     for (std::size_t s = 0; s < series; ++s) {
-      columns.average[c * series + s] =
-          sums[s] / static_cast<double>(span.count);
+      columns.average[c * series + s] = sums[s] / static_cast<double>(span.count);
     }
     columns.top = std::max(columns.top, columns.busiest[c]);
   }

@@ -23,7 +23,7 @@ constexpr std::string_view USAGE =
     "  /P<nn>   - time period: the last nn days,\n"
     "  /M<mask> - areatag mask,\n"
     "  /N<mask> - uplink address mask,\n"
-    "  /K<n>    - keep the n busiest series, 1 to 9 (default 8),\n"
+    "  /K<n>    - keep the n busiest series, 1 to 20 (default 8),\n"
     "             fold the rest into \"other\",\n"
     "  /E<nnn>  - areatags in code page nnn: 437 (default), 850, 866,\n"
     "  /O<file> - write the chart to file (default orven.svg),\n"

@@ -29,8 +29,9 @@ namespace orven {
 
 enum class GroupBy { area, uplink };
 
-// The palette has a colour for each kept series; "other" is grey.
-inline constexpr std::size_t KEEP_MAX = 9;
+// Beyond 20 series a legend stops being read and colours stop being told
+// apart (plot/colours.h has a colour for each).
+inline constexpr std::size_t KEEP_MAX = 20;
 inline constexpr std::uint16_t DEFAULT_PERIOD_DAYS = 30;
 // /T0 and /T without digits, as in the analyser: in effect one period.
 inline constexpr std::uint16_t WHOLE_RANGE_DAYS = 10000;

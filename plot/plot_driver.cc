@@ -80,8 +80,7 @@ int write_outputs(Env& env, const PlotSettings& settings, const Traffic& traffic
     }
     if (status) {
       if (k == 0) {
-        write_svg(file.stream(), chart,
-                  {settings.group_by, settings.period_days, today, code_page});
+        write_svg(file.stream(), chart, {settings, today, code_page});
       } else {
         write_csv(file.stream(), traffic, code_page, today);
       }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/day_calendar.h"
+#include "plot/colours.h"
 #include "tests/support/mem_env.h"
 
 namespace orven {
@@ -44,16 +45,28 @@ std::string series_of(const std::string& svg, const std::string& id) {
   return svg.substr(at, svg.find("</g>", at) + 4 - at);
 }
 
-// today far past the periods: none is running. The tags in code page 437.
-std::string svg_of(const ChartData& chart, GroupBy group_by = GroupBy::area,
-                   rec_date today = {1, 1, 2000}) {
+PlotSettings settings_of(GroupBy group_by, std::uint16_t days = 7) {
+  PlotSettings settings;
+  settings.group_by = group_by;
+  settings.period_days = days;
+  return settings;
+}
+
+// The tags in code page 437.
+std::string svg_with(const ChartData& chart, const PlotSettings& settings, rec_date today) {
   static const CodePage cp437 = *CodePage::load(437);
   testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
-  write_svg(out, chart, {group_by, 7, today, cp437});
+  write_svg(out, chart, {settings, today, cp437});
   EXPECT_TRUE(out.close());
   return sink.text();
+}
+
+// today far past the periods: none is running.
+std::string svg_of(const ChartData& chart, GroupBy group_by = GroupBy::area,
+                   rec_date today = {1, 1, 2000}) {
+  return svg_with(chart, settings_of(group_by), today);
 }
 
 // Self-contained, one root, a viewBox of the declared size, plain ASCII but
@@ -67,8 +80,13 @@ void expect_standalone(const std::string& svg) {
   EXPECT_EQ(attribute(svg, "viewBox", root),
             "0 0 " + attribute(svg, "width", root) + " " + attribute(svg, "height", root));
   for (const char* banned :
-       {"<script", "href", "url(", "<style", "@import", "<foreignObject", "<image", "onload="}) {
+       {"<script", "href", "<style", "@import", "<foreignObject", "<image", "onload="}) {
     EXPECT_EQ(svg.find(banned), std::string::npos) << banned;
+  }
+  // The one reference is to the hatch defined in the file itself.
+  EXPECT_EQ(count(svg, "url("), count(svg, "\"url(#running)\""));
+  if (count(svg, "url(") != 0) {
+    EXPECT_EQ(count(svg, "<pattern id=\"running\""), 1u);
   }
   for (std::size_t k = 0; k < svg.size(); ++k) {
     const auto lead = static_cast<unsigned char>(svg[k]);
@@ -98,12 +116,22 @@ TEST(Svg, TwoChartsWithAPathPerSeriesAndALegendRowEach) {
     EXPECT_EQ(count(svg, std::string("id=\"") + id + "\""), 1u) << id;
   }
   EXPECT_EQ(count(svg, "class=\"legend\""), 3u);
+  // Each series in its name's colour in both charts and the legend.
+  const std::vector<std::string_view> colours = series_colours({{"NODELIST", false, 3, 5000000000u},
+                                                                {"R&D\x01<\"X\">\xE9", false, 3, 6},
+                                                                {"other", true, 3, 9}});
+  for (std::size_t s = 0; s < 3; ++s) {
+    const std::string colour(colours[s]);
+    EXPECT_EQ(attribute(series_of(svg, "bytes-" + std::to_string(s)), "fill"), colour);
+    EXPECT_EQ(attribute(series_of(svg, "files-" + std::to_string(s)), "fill"), colour);
+    EXPECT_EQ(count(svg, "height=\"12\" fill=\"" + colour + "\""), 1u) << colour;
+  }
+  EXPECT_EQ(colours[2], OTHER_COLOUR);
   EXPECT_NE(svg.find(">R&amp;D?&lt;&quot;X&quot;&gt;\u0398</text>"), std::string::npos);
   EXPECT_NE(svg.find(">5,000,000,000</text>"), std::string::npos);
-  EXPECT_NE(svg.find("Orven traffic by area, 1 Aug 1997 &#8211; 21 Aug 1997</text>"),
+  EXPECT_NE(svg.find("Orven traffic by area per 7 days, 1 Aug 1997 &#8211; 21 Aug 1997</text>"),
             std::string::npos);
-  EXPECT_NE(svg.find(">3 periods of 7 days; 9 files, 5,000,000,015 bytes</text>"),
-            std::string::npos);
+  EXPECT_NE(svg.find(">3 periods; 9 files, 5,000,000,015 bytes</text>"), std::string::npos);
   EXPECT_NE(svg.find("font-family=\"sans-serif\""), std::string::npos);
   // Every segment its tooltip; the byte axis in GB, said in its title.
   EXPECT_EQ(count(series_of(svg, "bytes-1"), "<title>"), 3u);
@@ -130,20 +158,28 @@ TEST(Svg, ManyFilesCountInThousands) {
   EXPECT_EQ(svg.find(">30,000</text>"), std::string::npos);
 }
 
-TEST(Svg, ThePeriodStillRunningIsLighterAndSaidSo) {
-  ChartData c = chart_of(3, {{"A", false, 3, 3}}, {1});
+TEST(Svg, ThePeriodStillRunningIsHatchedInItsOwnColoursAndSaidSo) {
+  ChartData c = chart_of(3, {{"A", false, 3, 3}, {"other", true, 3, 3}}, {1, 1});
+  const std::string complete = svg_of(c, GroupBy::area, {17, 8, 1997});
   c.periods.back().end = {18, 8, 1997};  // 15 to 17 August of 7 days
   const std::string svg = svg_of(c, GroupBy::area, {17, 8, 1997});
   expect_standalone(svg);
-  for (const char* id : {"bytes-0", "files-0"}) {
+  for (const char* id : {"bytes-0", "files-0", "bytes-1"}) {
     const std::string series = series_of(svg, id);
-    EXPECT_EQ(count(series, "fill-opacity"), 1u) << id;
-    EXPECT_NE(series.find("<path fill-opacity=\"0.45\" d=\"M684.0"), std::string::npos) << id;
-    EXPECT_NE(series.find("<title>15 Aug 1997 &#8211; 17 Aug 1997 (still running), A:"),
+    // The colours as in any other chart, no bar lighter.
+    EXPECT_EQ(attribute(series, "fill"), attribute(series_of(complete, id), "fill")) << id;
+    EXPECT_EQ(series.find("opacity"), std::string::npos) << id;
+    EXPECT_NE(series.find("<title>15 Aug 1997 &#8211; 17 Aug 1997 (still running), "),
               std::string::npos)
         << id;
   }
-  EXPECT_NE(svg.find("lighter: 15 Aug 1997 &#8211; 17 Aug 1997, a period still running"),
+  // Over the last bar (x 684 to 902.7 of 273.3 a period) in each chart, the
+  // full height of each.
+  EXPECT_EQ(count(svg, "<rect class=\"running\""), 2u);
+  EXPECT_NE(svg.find("<rect class=\"running\" x=\"684.0\" y=\"88.0\" width=\"218.7\" "
+                     "height=\"200.0\" fill=\"url(#running)\""),
+            std::string::npos);
+  EXPECT_NE(svg.find("hatched: 15 Aug 1997 &#8211; 17 Aug 1997, a period still running"),
             std::string::npos);
   // Cut short by its length, or ending another day: complete.
   for (const rec_date today : {rec_date{21, 8, 1997}, rec_date{18, 8, 1997}}) {
@@ -151,14 +187,15 @@ TEST(Svg, ThePeriodStillRunningIsLighterAndSaidSo) {
   }
   c.periods.back().end = {22, 8, 1997};
   EXPECT_EQ(svg_of(c, GroupBy::area, {21, 8, 1997}).find("running"), std::string::npos);
-  // Too many periods for bars: a veil over the last one in each chart.
-  ChartData many = chart_of(500, {{"A", false, 500, 500}}, {1});
+  // A period thinner than a pixel: still a hatch to see, at the right end.
+  ChartData many = chart_of(5000, {{"A", false, 5000, 5000}}, {1});
   many.periods.back().end = date_minus_days(many.periods.back().end, 3);
-  const std::string area = svg_of(many, GroupBy::area, date_minus_days(many.periods.back().end, 1));
-  EXPECT_EQ(count(area, "pointer-events=\"none\""), 2u);
-  EXPECT_NE(area.find("<rect x=\"928.4\" y=\"88.0\" width=\"1.6\" height=\"200.0\""),
+  const std::string columns =
+      svg_of(many, GroupBy::area, date_minus_days(many.periods.back().end, 1));
+  expect_standalone(columns);
+  EXPECT_NE(columns.find("<rect class=\"running\" x=\"922.0\" y=\"88.0\" width=\"8.0\""),
             std::string::npos);
-  EXPECT_NE(area.find(", a period still running"), std::string::npos);
+  EXPECT_NE(columns.find(", a period still running"), std::string::npos);
 }
 
 TEST(Svg, BarsStackFromTheBaseToTheScaleTop) {
@@ -174,25 +211,6 @@ TEST(Svg, BarsStackFromTheBaseToTheScaleTop) {
       << series_of(svg, "bytes-1");
 }
 
-TEST(Svg, DateLabelsStayReadableFrom10To5000Periods) {
-  for (const std::size_t periods : {1u, 10u, 100u, 410u, 500u, 4372u}) {
-    const std::string svg = svg_of(chart_of(periods, {{"A", false, 1, 1}}, {1}), GroupBy::uplink);
-    expect_standalone(svg);
-    const std::size_t labels = count(svg, "text-anchor=\"middle\" font-size=\"11\"");
-    EXPECT_GE(labels, std::min<std::size_t>(periods, 6)) << periods;
-    EXPECT_LE(labels, 11u) << periods;
-    // A bar per period and chart while bars are two pixels wide; past
-    // that, one area per series, its top through every period.
-    const std::size_t shapes = periods <= 410 ? periods : 1;
-    for (const char* id : {"bytes-0", "files-0"}) {
-      EXPECT_EQ(count(series_of(svg, id), "<path "), shapes) << periods << id;
-      EXPECT_EQ(count(series_of(svg, id), "Z\">"), shapes) << periods << id;
-      EXPECT_EQ(count(series_of(svg, id), "L"), periods <= 410 ? 0 : 2 * periods - 1)
-          << periods << id;
-    }
-  }
-}
-
 // Periods of `days` from 17 August 1985, one series.
 ChartData chart_from_1985(std::size_t periods, std::uint16_t days) {
   ChartData c;
@@ -206,6 +224,59 @@ ChartData chart_from_1985(std::size_t periods, std::uint16_t days) {
   return c;
 }
 
+// The number of boxes ("M.. Z") in text.
+std::size_t boxes(const std::string& text) {
+  return count(text, "Z");
+}
+
+TEST(Svg, APixelHoldsOneBarOrOneColumnOfPeriodsWhateverTheirNumber) {
+  for (const std::size_t periods : {1u, 10u, 100u, 410u, 820u, 821u, 1000u, 5000u, 20000u}) {
+    const std::string svg = svg_of(chart_from_1985(periods, 1), GroupBy::uplink);
+    expect_standalone(svg);
+    const std::size_t labels = count(svg, "text-anchor=\"middle\" font-size=\"11\"");
+    // Labels of 60 pixels on 820: at most 13.
+    EXPECT_GE(labels, std::min<std::size_t>(periods, 3)) << periods;
+    EXPECT_LE(labels, 13u) << periods;
+    // A bar with its tooltip per period and chart while each has a pixel;
+    // past that, one path of a column per pixel, and the busiest line.
+    const bool consolidated = periods > 820;
+    for (const char* id : {"bytes-0", "files-0"}) {
+      const std::string series = series_of(svg, id);
+      EXPECT_EQ(count(series, "<path "), consolidated ? 1 : periods) << periods << id;
+      EXPECT_EQ(count(series, "<title>"), consolidated ? 1 : periods) << periods << id;
+      EXPECT_EQ(boxes(series), std::min<std::size_t>(periods, 820)) << periods << id;
+    }
+    EXPECT_EQ(count(svg, "<path class=\"busiest\""), consolidated ? 2u : 0u) << periods;
+    EXPECT_EQ(svg.find("periods it covers; the line: the busiest of them") != std::string::npos,
+              consolidated)
+        << periods;
+  }
+}
+
+// A column of 2 and one of 3 periods on a chart of 820 pixels: 2459
+// periods. The first column's periods hold 10 and 30, the second's 0, 6
+// and 90 bytes: averages 20 and 32, busiest 30 and 90 on a scale to 100.
+TEST(Svg, AColumnIsTheAverageOfItsPeriodsAndTheLineTheirBusiest) {
+  ChartData c = chart_of(2459, {{"A", false, 2459, 1}}, {0});
+  c.bytes[0] = 10;
+  c.bytes[1] = 30;
+  c.bytes[2] = 0;
+  c.bytes[3] = 6;
+  c.bytes[4] = 90;
+  const std::string svg = svg_of(c);
+  const std::string series = series_of(svg, "bytes-0");
+  // y = 288 - value * 2 on a scale of 100 over 200 pixels.
+  EXPECT_NE(series.find("<path d=\"M110.0 288.0V248.0H111.0V288.0ZM111.0 288.0V224.0H112.0V288.0Z"),
+            std::string::npos)
+      << series.substr(0, 200);
+  const std::size_t line = svg.find("<path class=\"busiest\"");
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_NE(svg.find("d=\"M110.0 228.0V228.0H111.0V108.0H112.0V", line), std::string::npos)
+      << svg.substr(line, 300);
+  EXPECT_NE(svg.find("each column: the average per period of the 2 or 3 periods it covers"),
+            std::string::npos);
+}
+
 TEST(Svg, TimeTicksFollowTheCalendarAndNeverOverlap) {
   const struct {
     std::size_t periods;
@@ -217,6 +288,12 @@ TEST(Svg, TimeTicksFollowTheCalendarAndNeverOverlap) {
       {100, 7, {"Oct 1985", "Jan 1986", "Apr 1986"}, 60},
       {40, 7, {"Sep 1985", "Oct 1985", "Nov 1985"}, 60},
       {60, 1, {"19 Aug 1985", "26 Aug 1985", "2 Sep 1985"}, 76},
+      // Room for a label each, but periods of a year or a month would
+      // drift across the calendar ("16 Aug 1988" after a leap year).
+      {10, 365, {"1986", "1987", "1988"}, 60},
+      {24, 30, {"Oct 1985", "Jan 1986", "Apr 1986"}, 60},
+      {7300, 1, {"1986", "1988", "1990"}, 60},
+      {5, 7, {"17 Aug 1985", "24 Aug 1985", "31 Aug 1985"}, 76},
   };
   for (const auto& c : cases) {
     const std::string svg = svg_of(chart_from_1985(c.periods, c.days));
@@ -233,9 +310,52 @@ TEST(Svg, TimeTicksFollowTheCalendarAndNeverOverlap) {
     EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + 3), c.first) << c.periods;
     for (std::size_t k = 1; k < xs.size(); ++k) EXPECT_GE(xs[k] - xs[k - 1], c.width) << c.periods;
   }
-  // 1 January 1986 lies 137 days into 4383 daily periods.
+  // 1 January 1986 lies 137 days into 4383 daily periods, and 137 of 365
+  // days into the first of yearly ones.
   EXPECT_NE(svg_of(chart_from_1985(4383, 1)).find("<text x=\"135.6\" y=\"486.0\""),
             std::string::npos);
+  EXPECT_NE(svg_with(chart_from_1985(10, 365), settings_of(GroupBy::area, 365), {1, 1, 2000})
+                .find("<text x=\"140.8\" y=\"486.0\" text-anchor=\"middle\" "
+                      "font-size=\"11\">1986<"),
+            std::string::npos);
+}
+
+TEST(Svg, TheTitleSaysTheGroupingThePeriodsAndTheMasks) {
+  const ChartData c = chart_of(3, {{"2:5020/52.1", false, 3, 3}}, {1});
+  PlotSettings daily = settings_of(GroupBy::uplink, 1);
+  EXPECT_NE(svg_with(c, daily, {1, 1, 2000})
+                .find(">Orven traffic by uplink per day, 1 Aug 1997 &#8211; 21 Aug 1997</text>"),
+            std::string::npos);
+  const std::string plain = svg_with(c, settings_of(GroupBy::area, 30), {1, 1, 2000});
+  EXPECT_NE(plain.find("<title>Orven traffic by area per 30 days, 1 Aug 1997"), std::string::npos);
+  EXPECT_EQ(plain.find("matching"), std::string::npos);
+  EXPECT_NE(plain.find("<g transform=\"translate(0 0)\">"), std::string::npos);
+
+  // Masks as taken (in capitals), as text; many of them wrap, and the
+  // chart moves down by their lines.
+  PlotSettings masked = settings_of(GroupBy::area);
+  add_masks(masked.area_masks, "node*,<script>,\"><img src=x onerror=alert(1)>");
+  add_masks(masked.uplink_masks, "2:5020/*");
+  const std::string svg = svg_with(c, masked, {1, 1, 2000});
+  expect_standalone(svg);
+  EXPECT_EQ(svg.find("<img"), std::string::npos);
+  EXPECT_NE(
+      svg.find(
+          ">areas matching NODE*, &lt;SCRIPT&gt;, &quot;&gt;&lt;IMG SRC=X ONERROR=ALERT(1)&gt;; "
+          "uplinks matching 2:5020/*</text>"),
+      std::string::npos)
+      << svg.substr(0, 1500);
+  EXPECT_NE(svg.find("<g transform=\"translate(0 18)\">"), std::string::npos);
+  PlotSettings many = settings_of(GroupBy::area);
+  for (int k = 0; k < 20; ++k) add_mask(many.area_masks, "PDNLONGAREA" + std::to_string(k) + "*");
+  add_mask(many.area_masks, "ONE.TOO.MANY");  // beyond the capacity: not taken
+  const std::string wrapped = svg_with(c, many, {1, 1, 2000});
+  expect_standalone(wrapped);
+  EXPECT_NE(wrapped.find("<g transform=\"translate(0 54)\">"), std::string::npos);
+  EXPECT_NE(wrapped.find("PDNLONGAREA19*"), std::string::npos);
+  const std::size_t root = wrapped.find("<svg");
+  EXPECT_EQ(std::stoi(attribute(wrapped, "height", root)),
+            std::stoi(attribute(plain, "height", plain.find("<svg"))) + 54);
 }
 
 TEST(Svg, TheLongestTextsFitTheirPieces) {
@@ -249,12 +369,16 @@ TEST(Svg, TheLongestTextsFitTheirPieces) {
               {std::string(AREATAG_SIZE, '"'), true, MAX, MAX}};
   c.files = {MAX, MAX};
   c.bytes = {MAX, MAX};
-  const std::string svg = svg_of(c);
+  PlotSettings settings = settings_of(GroupBy::area);
+  add_mask(settings.area_masks, std::string(300, '\xC9'));
+  const std::string svg = svg_with(c, settings, {1, 1, 2000});
   expect_standalone(svg);
   std::string name, quotes;
   for (std::size_t k = 0; k < AREATAG_SIZE; ++k) name += "\u2554", quotes += "&quot;";
   EXPECT_NE(svg.find(">" + name + "</text>"), std::string::npos);
   EXPECT_NE(svg.find(">" + quotes + "</text>"), std::string::npos);
+  // A mask longer than any tag is cut where a tag ends.
+  EXPECT_NE(svg.find(">areas matching " + name + "&#8230;</text>"), std::string::npos);
   EXPECT_NE(svg.find(">18,446,744,073,709,551,615</text>"), std::string::npos);
 }
 

@@ -26,7 +26,7 @@ TEST(PlotRun, UsageOnInvalidSwitches) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"/X"},
                                                {"/T7", "/B"},
                                                {"/K0"},
-                                               {"/K10"},
+                                               {"/K21"},
                                                {"/E999"},
                                                {"/E1252"},
                                                {"/T-1"},
