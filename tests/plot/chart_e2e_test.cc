@@ -45,9 +45,41 @@ std::string twelve_years() {
   return f.bytes();
 }
 
+// 500 areas, a record each on one day, the busier the higher their number.
+std::string five_hundred_areas() {
+  StatFile f;
+  for (std::uint32_t k = 0; k < 500; ++k) {
+    const std::string tag = "AREA" + std::to_string(k);
+    f.add({.received = {1, 8, 1997}, .size = 1000 + k, .areatag = tag});
+  }
+  return f.bytes();
+}
+
+// A record a day from 1 January 1980 for `days` days, in two areas.
+std::string daily_from_1980(std::uint32_t days) {
+  StatFile f;
+  rec_date day{1, 1, 1980};
+  for (std::uint32_t k = 0; k < days; ++k, day = date_plus_days(day, 1)) {
+    f.add({.received = day, .size = 1000 + k % 89 * 700, .areatag = k % 2 ? "EVEN" : "ODD"});
+  }
+  return f.bytes();
+}
+
+// Tags and masks that are markup if written as they are.
+constexpr const char* SCRIPT_TAG = "<script>alert(1)</script>";
+constexpr const char* IMG_TAG = "\"><img src=x onerror=alert(1)>";
+
+std::string hostile_tags() {
+  StatFile f;
+  f.add({.received = {1, 8, 1997}, .size = 5000, .areatag = SCRIPT_TAG});
+  f.add({.received = {9, 8, 1997}, .size = 3000, .areatag = IMG_TAG});
+  return f.bytes();
+}
+
 // Charts of every shape: the golden fixture with "other", the bundled
-// sample by uplink with many periods, twelve years day by day, an empty
-// file.
+// sample by uplink with many periods, twelve years day by day, 500 areas
+// of which 20 are kept, 1000 and 20000 daily periods, tags that are markup,
+// an empty file.
 std::vector<Chart> charts(const TempDir& dir) {
   write_file(dir.file("ORVEN.STA"), plot_fixture());
   EXPECT_EQ(run_plot(dir.path(), {"/T7", "/K4", "/Ofixture.svg"}).status, 0);
@@ -57,13 +89,30 @@ std::vector<Chart> charts(const TempDir& dir) {
   TempDir years;
   write_file(years.file("ORVEN.STA"), twelve_years());
   EXPECT_EQ(run_plot(years.path(), {"/T1", "/O" + dir.file("years.svg")}).status, 0);
+  TempDir areas;
+  write_file(areas.file("ORVEN.STA"), five_hundred_areas());
+  EXPECT_EQ(run_plot(areas.path(), {"/K20", "/O" + dir.file("areas.svg")}).status, 0);
+  for (const std::uint32_t days : {1000u, 20000u}) {
+    TempDir daily;
+    write_file(daily.file("ORVEN.STA"), daily_from_1980(days));
+    RunOptions later;  // 20000 days from 1980 end in 2034
+    later.today = "2034-10-01 12:00:00";
+    const std::string name = "days" + std::to_string(days) + ".svg";
+    EXPECT_EQ(run_plot(daily.path(), {"/T1", "/O" + dir.file(name)}, later).status, 0);
+  }
+  TempDir hostile;
+  write_file(hostile.file("ORVEN.STA"), hostile_tags());
+  EXPECT_EQ(run_plot(hostile.path(), {"/T1", "/M" + std::string(SCRIPT_TAG) + "," + IMG_TAG,
+                                      "/O" + dir.file("hostile.svg")})
+                .status,
+            0);
   TempDir empty;
   write_file(empty.file("ORVEN.STA"), "");
   EXPECT_EQ(run_plot(empty.path(), {"/O" + dir.file("empty.svg")}).status, 0);
-  return {{dir.file("fixture.svg"), 5},
-          {dir.file("sample.svg"), 6},
-          {dir.file("years.svg"), 3},
-          {dir.file("empty.svg"), 0}};
+  return {{dir.file("fixture.svg"), 5},  {dir.file("sample.svg"), 6},
+          {dir.file("years.svg"), 3},    {dir.file("areas.svg"), 21},
+          {dir.file("days1000.svg"), 2}, {dir.file("days20000.svg"), 2},
+          {dir.file("hostile.svg"), 2},  {dir.file("empty.svg"), 0}};
 }
 
 TEST(Chart, WellFormedWithOneSvgRootAndEverySeries) {
@@ -91,6 +140,30 @@ TEST(Chart, WellFormedWithOneSvgRootAndEverySeries) {
               std::to_string(2 * chart.series) + " " + std::to_string(chart.series) + " 0")
         << chart.path;
   }
+}
+
+// A tag or mask of markup is text: no element of it, its characters in the
+// legend and the title's lines as they were (the tag in capitals).
+TEST(Chart, TagsAndMasksOfMarkupAreText) {
+  const std::string xmllint = find_in_path("xmllint");
+  if (xmllint.empty()) GTEST_SKIP() << "xmllint (Debian libxml2-utils) is not installed";
+  TempDir dir;
+  (void)charts(dir);
+  const std::string hostile = dir.file("hostile.svg");
+  const RunResult elements = tool(
+      xmllint,
+      {"--xpath", "count(//*[local-name()='script' or local-name()='img' or @onerror])", hostile},
+      dir.path());
+  EXPECT_EQ(elements.out, "0");
+  const auto text_of = [&](const std::string& path) {
+    return tool(xmllint, {"--xpath", "string(" + path + ")", hostile}, dir.path()).out;
+  };
+  const std::string legend = "//*[local-name()='g'][@class='legend']";
+  EXPECT_EQ(text_of("(" + legend + ")[1]/*[local-name()='text'][1]"), "<SCRIPT>ALERT(1)</SCRIPT>");
+  EXPECT_EQ(text_of("(" + legend + ")[2]/*[local-name()='text'][1]"),
+            "\"><IMG SRC=X ONERROR=ALERT(1)>");
+  EXPECT_EQ(text_of("/*/*[local-name()='text'][3]"),
+            "areas matching <SCRIPT>ALERT(1)</SCRIPT>, \"><IMG SRC=X ONERROR=ALERT(1)>");
 }
 
 // Width and height from a PNG's IHDR chunk; 0 x 0 when it is no PNG.
