@@ -5,8 +5,8 @@
 #include <limits>
 #include <numeric>
 
-#include "common/day_calendar.h"
 #include "common/text.h"
+#include "plot/calendar.h"
 
 namespace orven {
 
@@ -86,9 +86,10 @@ TimeTicks time_ticks(double span_days, double width, double week_label_width, do
 rec_date first_tick(rec_date date, const TimeTicks& ticks) {
   switch (ticks.unit) {
     case TickUnit::week: {
-      // Day number 3651 (31 December 1979) was a Monday.
-      const int weekday = (to_day_number(date) + 7 - 3651 % 7) % 7;
-      return date_plus_days(date, static_cast<std::uint16_t>((7 - weekday) % 7));
+      // Day 0, 1 January 1970, was a Thursday: 3 days after a Monday.
+      const civil_day day = civil_day_of(date);
+      const civil_day weekday = ((day + 3) % 7 + 7) % 7;
+      return date_of_civil_day(day + (7 - weekday) % 7);
     }
     case TickUnit::month:
     case TickUnit::quarter: {
@@ -108,7 +109,7 @@ rec_date first_tick(rec_date date, const TimeTicks& ticks) {
 rec_date next_tick(rec_date tick, const TimeTicks& ticks) {
   switch (ticks.unit) {
     case TickUnit::week:
-      return date_plus_days(tick, 7);
+      return date_of_civil_day(civil_day_of(tick) + 7);
     case TickUnit::month:
     case TickUnit::quarter: {
       const int month = tick.month + (ticks.unit == TickUnit::month ? 1 : 3);

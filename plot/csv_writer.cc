@@ -6,6 +6,7 @@
 
 #include "common/day_calendar.h"
 #include "common/text.h"
+#include "plot/calendar.h"
 #include "plot/chart_data.h"
 #include "plot/chart_text.h"
 
@@ -28,9 +29,8 @@ bool starts_formula(std::string_view field) {
   }
 }
 
-bool holds_today(const Period& period, rec_date today) {
-  return !date_before(today, period.start) && date_before(today, period.end);
-}
+// The group of an empty period's row: no group has this number.
+constexpr group_id NO_GROUP = ~group_id{0};
 
 }  // namespace
 
@@ -50,8 +50,7 @@ char* write_csv_field(char* out, std::string_view field, const CodePage& code_pa
   return out;
 }
 
-void write_csv(ReportStream& out, const Traffic& traffic, const CodePage& code_page,
-               rec_date today) {
+void write_csv(ReportStream& out, const Traffic& traffic, const CodePage& code_page) {
   // A row is at most two dates, a group text (a tag of 40 bytes at the
   // longest) converted and quoted, two 20-digit numbers and the flag: far
   // below ReportStream::LINE_ROOM.
@@ -73,15 +72,20 @@ void write_csv(ReportStream& out, const Traffic& traffic, const CodePage& code_p
       return rank_of[a.group] < rank_of[b.group];
     });
     const Period& period = traffic.periods[p];
-    const rec_date last_day = date_minus_days(period.end, 1);
-    const char running = holds_today(period, today) ? '1' : '0';
+    const rec_date last_day = day_before(period.end);
+    const char running = period.running ? '1' : '0';
+    // A period without traffic has one row of its own, with no group, so
+    // that the table holds every period of the range.
+    if (cells.empty()) cells.push_back({NO_GROUP, 0, 0});
     for (const TrafficCell& cell : cells) {
       char* line = out.begin_line();
       line = write_iso_date(line, period.start);
       *line++ = ',';
       line = write_iso_date(line, last_day);
       *line++ = ',';
-      line = write_csv_field(line, traffic.group_names[cell.group], code_page);
+      if (cell.group != NO_GROUP) {
+        line = write_csv_field(line, traffic.group_names[cell.group], code_page);
+      }
       *line++ = ',';
       line = write_decimal(line, cell.files);
       *line++ = ',';

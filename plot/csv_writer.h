@@ -5,7 +5,9 @@
 // and within a period busiest group first (rank_groups, the chart's order),
 // every group on its own: nothing is folded into "other". A group without
 // traffic in a period has no row there: zeros for every group in every
-// period would make a file of groups x periods rows. Dates are ISO
+// period would make a file of groups x periods rows. A period without any
+// traffic has one row with an empty group and zeros, so that every period
+// of the range is in the table. Dates are ISO
 // (yyyy-mm-dd); period_end is the period's last day, included; running is
 // 1 for the period that holds today, whose numbers are not final, else 0.
 // Rows are written as the periods' cells are read, so memory does not grow
@@ -34,7 +36,6 @@ constexpr std::size_t csv_field_max(std::size_t length) {
   return 3 + length * CodePage::UTF8_MAX;  // '"' '\'' ... '"'
 }
 
-void write_csv(ReportStream& out, const Traffic& traffic, const CodePage& code_page,
-               rec_date today);
+void write_csv(ReportStream& out, const Traffic& traffic, const CodePage& code_page);
 
 }  // namespace orven

@@ -52,18 +52,18 @@ TEST(Csv, FieldsAreQuotedWhereTheyMustBeAndFormulasMadeInert) {
 // Three periods of four groups, the last one holding today (17 August):
 // every group with traffic in a period has its row, busiest over the whole
 // range first (B, then A and C alike in bytes, A first), none without.
-TEST(Csv, ARowForEveryGroupWithTrafficInItsPeriodBusiestFirst) {
+TEST(Csv, ARowForEveryGroupWithTrafficInItsPeriodBusiestFirstAndOneForAnEmptyPeriod) {
   Traffic t;
   t.periods = {{{1, 8, 1997}, {8, 8, 1997}},
                {{8, 8, 1997}, {15, 8, 1997}},
-               {{15, 8, 1997}, {18, 8, 1997}},
-               {{18, 8, 1997}, {18, 8, 1997}}};
+               {{15, 8, 1997}, {18, 8, 1997}, true},
+               {{18, 8, 1997}, {19, 8, 1997}}};
   t.group_names = {"A", "B", "-C,", "D"};
   for (const TrafficCell& cell : {TrafficCell{0, 1, 100}, {1, 2, 200}, {3, 1, 50}}) {
     t.cells.put(cell);
   }
   t.cells.end_period();
-  t.cells.end_period();  // no traffic: no rows
+  t.cells.end_period();  // no traffic: a row without a group
   for (const TrafficCell& cell : {TrafficCell{1, 1, 5000000000u}, {2, 3, 100}}) t.cells.put(cell);
   t.cells.end_period();
   t.cells.put({1, 1, 7});
@@ -73,16 +73,17 @@ TEST(Csv, ARowForEveryGroupWithTrafficInItsPeriodBusiestFirst) {
   testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
-  write_csv(out, t, code_page(437), {17, 8, 1997});
+  write_csv(out, t, code_page(437));
   ASSERT_TRUE(out.close());
   EXPECT_EQ(sink.text(),
             "period_start,period_end,group,files,bytes,running\r\n"
             "1997-08-01,1997-08-07,B,2,200,0\r\n"
             "1997-08-01,1997-08-07,A,1,100,0\r\n"
             "1997-08-01,1997-08-07,D,1,50,0\r\n"
+            "1997-08-08,1997-08-14,,0,0,0\r\n"
             "1997-08-15,1997-08-17,B,1,5000000000,1\r\n"
             "1997-08-15,1997-08-17,\"'-C,\",3,100,1\r\n"
-            "1997-08-18,1997-08-17,B,1,7,0\r\n");
+            "1997-08-18,1997-08-18,B,1,7,0\r\n");
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ int write_outputs(Env& env, const PlotSettings& settings, const Traffic& traffic
       if (k == 0) {
         write_svg(file.stream(), chart, {settings, today, code_page});
       } else {
-        write_csv(file.stream(), traffic, code_page, today);
+        write_csv(file.stream(), traffic, code_page);
       }
       status = file.finish();
     }
@@ -109,8 +109,44 @@ void say_written(Env& env, const PlotSettings& settings, const ChartData& chart,
   std::string text = "orvenplt: wrote " + settings.svg_name;
   if (!settings.csv_name.empty()) text += " and " + settings.csv_name;
   text += ": " + counted(chart.periods.size(), "period", "periods") + " of " +
-          counted(settings.period_days, "day", "days") + ", " + counted(groups, "group", "groups");
+          period_length_text(settings.period_unit, settings.period_days) + ", " +
+          counted(groups, "group", "groups");
   say(env, text);
+}
+
+std::string counted_records(std::uint64_t n) {
+  return std::to_string(n) + (n == 1 ? " record " : " records ");
+}
+
+// One line for each kind of problem the records had, after the line of
+// what was written.
+void say_data_problems(Env& env, const DataProblems& problems, std::uint64_t partial_bytes) {
+  if (problems.out_of_order != 0) {
+    say(env, "orvenplt: " + counted_records(problems.out_of_order) +
+                 "out of date order, each counted in the period of its date");
+  }
+  if (problems.after_today != 0) {
+    say(env, "orvenplt: " + counted_records(problems.after_today) +
+                 "dated after today, left out (is a clock wrong?)");
+  }
+  if (problems.invalid_dates != 0) {
+    say(env, "orvenplt: " + counted_records(problems.invalid_dates) +
+                 "with impossible dates (a day, month or year out of range), left out");
+  }
+  if (partial_bytes != 0) {
+    say(env, "orvenplt: a partial last record of " + std::to_string(partial_bytes) +
+                 " bytes, ignored (is the file being written?)");
+  }
+}
+
+// A file whose dates are mostly impossible is not a statistics file, or
+// not one of this record layout: a chart of it would mislead.
+bool refuse_impossible_dates(Env& env, const std::string& path, const DataProblems& problems) {
+  if (problems.invalid_dates * 2 <= problems.records) return false;
+  say(env, "Fatal : " + path +
+               " does not look like a statistics file: " + std::to_string(problems.invalid_dates) +
+               " of " + std::to_string(problems.records) + " records have impossible dates");
+  return true;
 }
 
 int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
@@ -118,9 +154,15 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   const rec_date today{static_cast<std::uint16_t>(local.day),
                        static_cast<std::uint16_t>(local.month),
                        static_cast<std::uint16_t>(local.year)};
+  const std::string_view usage = plot_usage();
+  if (asks_for_help(args)) {
+    const Status written = env.standard_output().write(usage.data(), usage.size());
+    return written ? PLOT_COMPLETE : PLOT_FAILED;
+  }
   PlotSettings settings;
-  if (!parse_plot_command_line(settings, env, today, args)) {
-    const std::string_view usage = plot_usage();
+  std::string problem;
+  if (!parse_plot_command_line(settings, env, today, args, problem)) {
+    if (!problem.empty()) say(env, "orvenplt: " + problem);
     (void)env.standard_error().write(usage.data(), usage.size());
     return PLOT_FAILED;
   }
@@ -162,9 +204,15 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     return PLOT_FAILED;
   }
   const Traffic traffic = accumulator.finish();
+  if (refuse_impossible_dates(env, *stat_path, traffic.problems)) return PLOT_FAILED;
+  settings.period_unit = traffic.unit;
+  settings.period_days = traffic.period_days;
   const ChartData chart = fold_groups(traffic, settings.keep);
   const int code = write_outputs(env, settings, traffic, chart, *code_page, today, stat_file);
-  if (code == PLOT_COMPLETE) say_written(env, settings, chart, traffic.group_names.size());
+  if (code == PLOT_COMPLETE) {
+    say_written(env, settings, chart, traffic.group_names.size());
+    say_data_problems(env, traffic.problems, *length % STAT_REC_SIZE);
+  }
   return code;
 }
 

@@ -7,6 +7,7 @@
 #include "common/day_calendar.h"
 #include "common/text.h"
 #include "plot/axis.h"
+#include "plot/calendar.h"
 #include "plot/colours.h"
 #include "plot/columns.h"
 #include "plot/svg_parts.h"
@@ -48,19 +49,16 @@ void line(ReportStream& out, double x1, double y1, double x2, double y2, std::st
 
 char* write_period(char* p, const Period& period) {
   p = write_long_date(p, period.start);
-  if (days_between(period.end, period.start) > 1) {
+  if ((civil_day_of(period.end) - civil_day_of(period.start)) > 1) {
     p = write_text(p, " &#8211; ");
-    p = write_long_date(p, date_minus_days(period.end, 1));
+    p = write_long_date(p, day_before(period.end));
   }
   return p;
 }
 
-std::size_t running_period(const ChartData& chart, const ChartInfo& info) {
-  const rec_date tomorrow = date_plus_days(info.today, 1);
+std::size_t running_period(const ChartData& chart, const ChartInfo&) {
   for (std::size_t k = chart.periods.size(); k-- > 0;) {
-    const Period& period = chart.periods[k];
-    const int days = days_between(period.end, period.start);
-    if (period.end == tomorrow && days > 0 && days < info.settings.period_days) return k;
+    if (chart.periods[k].running) return k;
   }
   return chart.periods.size();
 }
@@ -100,6 +98,16 @@ std::string_view group_word(GroupBy group_by) {
 
 // " per day", " per 7 days". The other units of the periods are said here.
 char* write_unit(char* p, const PlotSettings& settings) {
+  switch (settings.period_unit) {
+    case PeriodUnit::week:
+      return write_text(p, " per week");
+    case PeriodUnit::month:
+      return write_text(p, " per month");
+    case PeriodUnit::year:
+      return write_text(p, " per year");
+    case PeriodUnit::days:
+      break;
+  }
   if (settings.period_days == 1) return write_text(p, " per day");
   p = write_text(p, " per ");
   p = write_thousands(p, settings.period_days);
@@ -115,7 +123,7 @@ char* write_title_text(char* p, const ChartData& chart, const ChartInfo& info) {
     p = write_text(p, ", ");
     p = write_long_date(p, chart.periods.front().start);
     p = write_text(p, " &#8211; ");
-    p = write_long_date(p, date_minus_days(chart.periods.back().end, 1));
+    p = write_long_date(p, day_before(chart.periods.back().end));
   }
   return p;
 }
@@ -255,7 +263,8 @@ char* write_tick_label(char* p, rec_date tick, const TimeTicks& ticks) {
 void date_labels(ReportStream& out, const ChartData& chart) {
   const std::size_t periods = chart.periods.size();
   const double slot = PLOT_WIDTH / static_cast<double>(periods);
-  const int first_days = days_between(chart.periods.front().end, chart.periods.front().start);
+  const int first_days =
+      civil_day_of(chart.periods.front().end) - civil_day_of(chart.periods.front().start);
   if (label_every(slot, DATE_LABEL_WIDTH) == 1 && first_days < CALENDAR_LABELS_FROM) {
     for (std::size_t k = 0; k < periods; ++k) {
       date_tick(out, LEFT + static_cast<double>(k) * slot,
@@ -265,21 +274,23 @@ void date_labels(ReportStream& out, const ChartData& chart) {
   }
   // The period of no days at the end, if there is one, holds no date.
   std::size_t last = periods - 1;
-  while (last > 0 && days_between(chart.periods[last].end, chart.periods[last].start) <= 0) --last;
-  const int first_day = to_day_number(chart.periods.front().start);
-  const int end_day = to_day_number(chart.periods[last].end);
+  while (last > 0 &&
+         (civil_day_of(chart.periods[last].end) - civil_day_of(chart.periods[last].start)) <= 0)
+    --last;
+  const int first_day = civil_day_of(chart.periods.front().start);
+  const int end_day = civil_day_of(chart.periods[last].end);
   const TimeTicks ticks =
       time_ticks(end_day - first_day, PLOT_WIDTH, DATE_LABEL_WIDTH, TICK_LABEL_WIDTH);
   const double label_width = ticks.unit == TickUnit::week ? DATE_LABEL_WIDTH : TICK_LABEL_WIDTH;
   double last_x = -label_width;
   std::size_t k = 0;
   for (rec_date tick = first_tick(chart.periods.front().start, ticks);
-       tick.year <= chart.periods[last].end.year && to_day_number(tick) < end_day;
+       tick.year <= chart.periods[last].end.year && civil_day_of(tick) < end_day;
        tick = next_tick(tick, ticks)) {
-    const int day = to_day_number(tick);
-    while (k < last && to_day_number(chart.periods[k].end) <= day) ++k;
-    const int start_day = to_day_number(chart.periods[k].start);
-    const int length = to_day_number(chart.periods[k].end) - start_day;
+    const int day = civil_day_of(tick);
+    while (k < last && civil_day_of(chart.periods[k].end) <= day) ++k;
+    const int start_day = civil_day_of(chart.periods[k].start);
+    const int length = civil_day_of(chart.periods[k].end) - start_day;
     if (length <= 0 || day < start_day) continue;
     const double x =
         LEFT + slot * (static_cast<double>(k) + static_cast<double>(day - start_day) / length);

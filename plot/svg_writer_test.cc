@@ -162,6 +162,7 @@ TEST(Svg, ThePeriodStillRunningIsHatchedInItsOwnColoursAndSaidSo) {
   ChartData c = chart_of(3, {{"A", false, 3, 3}, {"other", true, 3, 3}}, {1, 1});
   const std::string complete = svg_of(c, GroupBy::area, {17, 8, 1997});
   c.periods.back().end = {18, 8, 1997};  // 15 to 17 August of 7 days
+  c.periods.back().running = true;
   const std::string svg = svg_of(c, GroupBy::area, {17, 8, 1997});
   expect_standalone(svg);
   for (const char* id : {"bytes-0", "files-0", "bytes-1"}) {
@@ -181,15 +182,13 @@ TEST(Svg, ThePeriodStillRunningIsHatchedInItsOwnColoursAndSaidSo) {
             std::string::npos);
   EXPECT_NE(svg.find("hatched: 15 Aug 1997 &#8211; 17 Aug 1997, a period still running"),
             std::string::npos);
-  // Cut short by its length, or ending another day: complete.
-  for (const rec_date today : {rec_date{21, 8, 1997}, rec_date{18, 8, 1997}}) {
-    EXPECT_EQ(svg_of(c, GroupBy::area, today).find("running"), std::string::npos);
-  }
-  c.periods.back().end = {22, 8, 1997};
-  EXPECT_EQ(svg_of(c, GroupBy::area, {21, 8, 1997}).find("running"), std::string::npos);
+  // Not marked running: complete, whatever its length.
+  c.periods.back().running = false;
+  EXPECT_EQ(svg_of(c, GroupBy::area, {17, 8, 1997}).find("running"), std::string::npos);
   // A period thinner than a pixel: still a hatch to see, at the right end.
   ChartData many = chart_of(5000, {{"A", false, 5000, 5000}}, {1});
   many.periods.back().end = date_minus_days(many.periods.back().end, 3);
+  many.periods.back().running = true;
   const std::string columns =
       svg_of(many, GroupBy::area, date_minus_days(many.periods.back().end, 1));
   expect_standalone(columns);

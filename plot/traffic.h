@@ -2,15 +2,23 @@
 // pass over the records in file order, as the record scan
 // (common/record_scan.h) decodes them with the accumulator's key directory.
 //
-// The periods are those of the analyser's total statistics mode
-// (common/period_engine.h), so that each period holds what the analyser's
-// /T report shows for it; the uplink masks, the area masks and the
-// period's start select the records. One difference: the analyser reports each record dated the
-// day after today in a period of no days of its own; here such periods,
-// all alike, are one (EmptyPeriods::merged).
+// Every record counts in the period whose dates hold its received date,
+// wherever it stands in the file (plot/calendar.h lays the periods out
+// from today back). The periods run without a gap from the start of /P,
+// or from the earliest record where that is later, to today; the first is
+// cut at that start, the last at today. Records dated after today, or on
+// no date of the calendar, are left out and counted; so are, silently,
+// those before the start of /P and those the masks leave out.
 //
-// Memory: one cell for each period and group that has traffic, so at most
-// groups x periods and never more than one per record, packed.
+// Without /T the unit follows the span: the finest of days, weeks, months
+// and years that gives at most SPAN_PERIODS_MAX periods. The span is only
+// known at the end, so the pass fills every unit that may still be chosen
+// and drops each one as soon as the earliest record makes it too fine.
+//
+// The records of one day gather in the group index's counts; when the date
+// changes, that day goes into the period of each unit still in play.
+// Memory: one cell for each period and group that has traffic, packed, for
+// each such unit; never one per record.
 #pragma once
 
 #include <cstddef>
@@ -19,84 +27,29 @@
 #include <vector>
 
 #include "common/key_directory.h"
-#include "common/period_engine.h"
 #include "common/record_scan.h"
 #include "common/stat_rec.h"
+#include "plot/calendar.h"
 #include "plot/group_index.h"
 #include "plot/options.h"
+#include "plot/packed_cells.h"
+#include "plot/period_cells.h"
 
 namespace orven {
 
 struct Period {
   rec_date start;
-  rec_date end;  // the first day after the period
+  rec_date end;          // the first day after the period
+  bool running = false;  // holds today: its traffic is not all in yet
   friend bool operator==(const Period&, const Period&) = default;
 };
 
-struct TrafficCell {
-  group_id group = 0;
-  std::uint64_t files = 0;
-  std::uint64_t bytes = 0;
-};
-
-// The cells of the periods one after the other, packed. Every cell of a
-// run is kept until the busiest groups are known, and a long file holds
-// many: its numbers are written in 7-bit groups, as few bytes as each one
-// needs, the group as the step from the period's previous one, so that a
-// cell takes 5 to 8 bytes, not 24.
-class PackedCells {
- public:
-  // Appends a cell to the open period, whose cells come in ascending
-  // group order.
-  void put(const TrafficCell& cell) {
-    std::uint8_t packed[3 * MAX_NUMBER_BYTES];
-    std::uint8_t* end = put_number(packed, cell.group - next_group_);
-    end = put_number(end, cell.files);
-    end = put_number(end, cell.bytes);
-    bytes_.insert(bytes_.end(), packed, end);
-    next_group_ = cell.group + 1;
-  }
-  // Ends the open period; the next cell opens another.
-  void end_period() {
-    ends_.push_back(bytes_.size());
-    next_group_ = 0;
-  }
-  std::size_t periods() const { return ends_.size(); }
-
-  // Calls take(const TrafficCell&) for each cell of period p, in group order.
-  template <typename Take>
-  void for_each(std::size_t p, Take&& take) const {
-    std::size_t at = p == 0 ? 0 : ends_[p - 1];
-    TrafficCell cell;
-    group_id next = 0;
-    while (at < ends_[p]) {
-      cell.group = next + static_cast<group_id>(number(at));
-      cell.files = number(at);
-      cell.bytes = number(at);
-      next = cell.group + 1;
-      take(cell);
-    }
-  }
-
- private:
-  static constexpr std::size_t MAX_NUMBER_BYTES = 10;  // 64 bits, 7 a byte
-  static std::uint8_t* put_number(std::uint8_t* to, std::uint64_t n) {
-    for (; n >= 0x80; n >>= 7) *to++ = static_cast<std::uint8_t>(n | 0x80);
-    *to++ = static_cast<std::uint8_t>(n);
-    return to;
-  }
-  std::uint64_t number(std::size_t& at) const {
-    std::uint64_t n = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const std::uint8_t byte = bytes_[at++];
-      n |= std::uint64_t{byte & 0x7Fu} << shift;
-      if (byte < 0x80) return n;
-    }
-  }
-
-  std::vector<std::uint8_t> bytes_;
-  std::vector<std::size_t> ends_;  // of each period's cells in bytes_
-  group_id next_group_ = 0;
+// What the pass found wrong with the records, by kind.
+struct DataProblems {
+  std::uint64_t records = 0;        // read
+  std::uint64_t out_of_order = 0;   // dated before the record before them, counted where dated
+  std::uint64_t after_today = 0;    // left out
+  std::uint64_t invalid_dates = 0;  // a day, month or year out of range: left out
 };
 
 struct Traffic {
@@ -106,6 +59,11 @@ struct Traffic {
   std::vector<std::string> group_names;
   std::vector<std::uint64_t> group_files;
   std::vector<std::uint64_t> group_bytes;
+  // The periods' unit, as given or chosen from the span, and for
+  // PeriodUnit::days their length.
+  PeriodUnit unit = PeriodUnit::days;
+  std::uint16_t period_days = DEFAULT_PERIOD_DAYS;
+  DataProblems problems;
 };
 
 class TrafficAccumulator {
@@ -113,64 +71,77 @@ class TrafficAccumulator {
   TrafficAccumulator(PlotSettings settings, rec_date today);
 
   // The directory that the scan numbers the groups in, with the masks of
-  // the settings, and the groups it must number.
+  // the settings, and the groups it must number. The scan's block totals
+  // hold for blocks inside one period of the analyser's; the chart takes
+  // record after record.
   KeyDirectory& keys() { return keys_; }
-  ScanGroups scan_groups() const {
-    return {.areas = by_area_, .uplinks = !by_area_, .totals = true};
-  }
+  ScanGroups scan_groups() const { return {.areas = by_area_, .uplinks = !by_area_}; }
 
   // Takes the next record in file order: what the scan made of it, and
   // its STAT_REC_SIZE bytes at raw. Inline, as the loop over a block is:
-  // the one thread that takes the records in order sets the pace.
+  // the one thread that takes the records in order sets the pace. The
+  // calendar is asked only when the date's bytes change.
   void add(const ScannedRecord& record, const std::uint8_t* raw) {
-    const day_number day = period_.take_day(
-        record.day, [raw] { return decode_rec_date(raw + stat_rec_offset::received); },
-        [this] { close_period(); });
-    if (record.masked || !period_.not_before_start(day)) return;
-    count(groups_.find(group_of(record)), record.size);
-  }
-  // Takes the next block in file order: by its totals where it lies inside
-  // the open period and none of its records closes it, else record by
-  // record.
-  void add(const ScannedBlock& block) {
-    const GroupTotal* totals = by_area_ ? block.area_totals : block.uplink_totals;
-    if (totals != nullptr && takes_totals(block, period_, [this](const ScannedRecord& r) {
-          return groups_.known(group_of(r));
-        })) {
-      const std::size_t groups = by_area_ ? block.area_groups : block.uplink_groups;
-      for (std::size_t g = 0; g < groups; ++g) {
-        count(groups_.find(totals[g].id), totals[g].bytes, totals[g].files);
-      }
-      for (std::size_t s = 0; s < block.straggler_count; ++s) {
-        const ScannedRecord& r = block.records[block.stragglers[s]];
-        if (period_.not_before_start(r.day)) count(groups_.find(group_of(r)), r.size);
-      }
+    ++problems_.records;
+    const std::uint8_t* received = raw + stat_rec_offset::received;
+    const std::uint64_t date = load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
+    if (date != date_bytes_) [[unlikely]]
+      take_date(date);
+    if (date_use_ != DateUse::counted) [[unlikely]] {
+      if (date_use_ == DateUse::after_today) ++problems_.after_today;
+      if (date_use_ == DateUse::invalid) ++problems_.invalid_dates;
       return;
     }
+    if (record.masked) return;
+    const GroupIndex::Found group = groups_.find(by_area_ ? record.area : record.uplink);
+    if (group.counts.files == 0) day_groups_.push_back(group.id);
+    ++group.counts.files;
+    group.counts.bytes += record.size;
+  }
+  void add(const ScannedBlock& block) {
     for (std::size_t k = 0; k < block.count; ++k) {
       add(block.records[k], block.bytes + k * STAT_REC_SIZE);
     }
   }
-  // The periods so far, the open one included; the accumulator is spent.
+  // The periods and their cells; the accumulator is spent.
   Traffic finish();
 
  private:
-  [[gnu::noinline]] void close_period();
-  std::uint32_t group_of(const ScannedRecord& r) const { return by_area_ ? r.area : r.uplink; }
-  void count(GroupIndex::Found group, std::uint64_t bytes, std::uint64_t files = 1) {
-    if (group.counts.files == 0) touched_.push_back(group.id);
-    group.counts.files += files;
-    group.counts.bytes += bytes;
-  }
+  enum class DateUse { counted, before_start, after_today, invalid };
+  // A unit the periods may come in, filled while it may be chosen.
+  struct Unit {
+    PeriodUnit unit;
+    std::uint32_t days;
+    PeriodGrid grid;
+    PeriodCells cells;
+    std::uint32_t day_back = 0;  // of the day gathering now
+  };
+
+  [[gnu::noinline]] void take_date(std::uint64_t bytes);
+  void note_earliest(rec_date date, civil_day day);
+  void hand_over_day();
 
   const PlotSettings settings_;
   const bool by_area_;
-  KeyDirectory keys_;  // refers to the masks of settings_
-  PeriodEngine period_;
+  const rec_date today_;
+  const civil_day today_day_;
+  const civil_day start_day_;  // of /P; no start: the first day of the calendar
+  KeyDirectory keys_;          // refers to the masks of settings_
+  GroupIndex groups_;          // its counts: the day gathering now
 
-  GroupIndex groups_;
-  std::vector<group_id> touched_;  // the groups the open period has counted
+  std::vector<Unit> units_;  // finest first
 
+  // The date's bytes of the last record (none at first) and what they say.
+  std::uint64_t date_bytes_ = ~std::uint64_t{0};
+  DateUse date_use_ = DateUse::invalid;
+  bool dated_ = false;  // a record has had a date of the calendar up to today
+  civil_day last_day_ = 0;
+  civil_day earliest_day_ = 0;
+  civil_day gathering_day_ = 0;
+  bool gathering_ = false;
+  std::vector<group_id> day_groups_;  // the groups the day gathering now has counted
+
+  DataProblems problems_;
   Traffic traffic_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "common/record_scan.h"
@@ -47,8 +48,8 @@ Traffic traffic_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
 }
 
 // The periods and their cells as text, one line per period:
-//   "1/3/1997-8/3/1997: A 2 300, B 1 100"
-// (end exclusive; groups by name, in id order).
+//   "1/3/1997-7/3/1997: A 2 300, B 1 100", "11/8/1997-17/8/1997 running:"
+// (the last day included; groups by name, in id order).
 std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
   const Traffic t = traffic_of(settings, recs);
   EXPECT_EQ(t.cells.periods(), t.periods.size());
@@ -57,7 +58,8 @@ std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& rec
   for (std::size_t p = 0; p < t.periods.size(); ++p) {
     date(t.periods[p].start);
     out << '-';
-    date(t.periods[p].end);
+    date(day_before(t.periods[p].end));
+    if (t.periods[p].running) out << " running";
     out << ':';
     const char* separator = " ";
     t.cells.for_each(p, [&](const TrafficCell& cell) {
@@ -69,68 +71,183 @@ std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& rec
   return out.str();
 }
 
-PlotSettings days(std::uint16_t n) {
+PlotSettings unit(PeriodUnit u, std::uint16_t days = 1, rec_date start = {}) {
   PlotSettings s;
-  s.period_days = n;
+  s.unit_choice = UnitChoice::given;
+  s.period_unit = u;
+  s.period_days = days;
+  s.period_start = start;
   return s;
 }
-
-TEST(Traffic, PeriodsStartAtTheFirstRecordAndRollOverOneStepPerRecord) {
-  // A record at the end opens the next period; one far past it still moves
-  // the period on by one step only, and is counted there, as in the
-  // analyser's /T report.
-  EXPECT_EQ(periods_of(days(7), {{{1, 3, 1997}, "A"},
-                                 {{7, 3, 1997}, "b", 50},
-                                 {{8, 3, 1997}, "A"},
-                                 {{30, 3, 1997}, "A"},
-                                 {{31, 3, 1997}, "B", 7}}),
-            "1/3/1997-8/3/1997: A 1 100, B 1 50\n"
-            "8/3/1997-15/3/1997: A 1 100\n"
-            "15/3/1997-22/3/1997: A 1 100\n"
-            "22/3/1997-29/3/1997: B 1 7\n");
+PlotSettings days(std::uint16_t n, rec_date start = {}) {
+  return unit(PeriodUnit::days, n, start);
 }
 
-TEST(Traffic, RecordsAfterToday) {
-  // Dated tomorrow: the period of no days at tomorrow, which the analyser
-  // repeats for each such record, is kept once. Later dates roll nothing
-  // and count in the open period.
-  PlotSettings s = days(7);
-  s.period_start = {11, 8, 1997};
-  EXPECT_EQ(periods_of(s, {{{17, 8, 1997}, "A"},
-                           {{18, 8, 1997}, "A"},
-                           {{1, 1, 2000}, "B"},
-                           {{18, 8, 1997}, "A"},
-                           {{17, 8, 1997}, "C"}}),
-            "11/8/1997-18/8/1997: A 1 100\n"
-            "18/8/1997-18/8/1997: A 2 200, B 1 100\n");
+TEST(Traffic, EveryRecordCountsInThePeriodOfItsDate) {
+  const struct {
+    const char* what;
+    PlotSettings settings;
+    std::vector<Rec> recs;
+    std::string periods;
+  } cases[] = {
+      {"a gap: empty periods between, a record after it where it belongs; periods of days "
+       "end today, the first cut at the earliest record",
+       days(7),
+       {{{28, 7, 1997}, "A"}, {{29, 7, 1997}, "b", 50}, {{12, 8, 1997}, "A"}},
+       "28/7/1997-3/8/1997: A 1 100, B 1 50\n"
+       "4/8/1997-10/8/1997:\n"
+       "11/8/1997-17/8/1997 running: A 1 100\n"},
+      {"a stopped feed: the periods go on to today",
+       days(7),
+       {{{1, 7, 1997}, "A"}, {{4, 7, 1997}, "A"}},
+       "1/7/1997-6/7/1997: A 2 200\n"
+       "7/7/1997-13/7/1997:\n"
+       "14/7/1997-20/7/1997:\n"
+       "21/7/1997-27/7/1997:\n"
+       "28/7/1997-3/8/1997:\n"
+       "4/8/1997-10/8/1997:\n"
+       "11/8/1997-17/8/1997 running:\n"},
+      {"out of order, a period back and into one not opened before",
+       days(7),
+       {{{6, 8, 1997}, "A"},
+        {{16, 8, 1997}, "B"},
+        {{5, 8, 1997}, "B", 7},
+        {{20, 7, 1997}, "A", 3},
+        {{17, 8, 1997}, "A"}},
+       "20/7/1997-20/7/1997: A 1 3\n"
+       "21/7/1997-27/7/1997:\n"
+       "28/7/1997-3/8/1997:\n"
+       "4/8/1997-10/8/1997: A 1 100, B 1 7\n"
+       "11/8/1997-17/8/1997 running: A 1 100, B 1 100\n"},
+      {"/P before the earliest record starts there; /P after it cuts the first period",
+       days(7, {17, 8, 1987}),
+       {{{12, 8, 1997}, "A"}},
+       "12/8/1997-17/8/1997 running: A 1 100\n"},
+      {"/P after the earliest record",
+       days(7, {7, 8, 1997}),
+       {{{1, 8, 1997}, "A"}, {{7, 8, 1997}, "B"}, {{12, 8, 1997}, "A"}},
+       "7/8/1997-10/8/1997: B 1 100\n"
+       "11/8/1997-17/8/1997 running: A 1 100\n"},
+      {"after today and impossible dates are left out",
+       days(7),
+       {{{11, 8, 1997}, "A"},
+        {{18, 8, 1997}, "A"},
+        {{1, 1, 2150}, "B"},
+        {{31, 6, 1997}, "C"},
+        {{17, 8, 1997}, "A"}},
+       "11/8/1997-17/8/1997 running: A 2 200\n"},
+      {"calendar months across a leap day, the running one cut at today",
+       unit(PeriodUnit::month),
+       {{{29, 2, 1996}, "A"}, {{1, 3, 1996}, "A"}, {{31, 7, 1997}, "A"}, {{1, 8, 1997}, "A"}},
+       "29/2/1996-29/2/1996: A 1 100\n"
+       "1/3/1996-31/3/1996: A 1 100\n"
+       "1/4/1996-30/4/1996:\n"
+       "1/5/1996-31/5/1996:\n"
+       "1/6/1996-30/6/1996:\n"
+       "1/7/1996-31/7/1996:\n"
+       "1/8/1996-31/8/1996:\n"
+       "1/9/1996-30/9/1996:\n"
+       "1/10/1996-31/10/1996:\n"
+       "1/11/1996-30/11/1996:\n"
+       "1/12/1996-31/12/1996:\n"
+       "1/1/1997-31/1/1997:\n"
+       "1/2/1997-28/2/1997:\n"
+       "1/3/1997-31/3/1997:\n"
+       "1/4/1997-30/4/1997:\n"
+       "1/5/1997-31/5/1997:\n"
+       "1/6/1997-30/6/1997:\n"
+       "1/7/1997-31/7/1997: A 1 100\n"
+       "1/8/1997-17/8/1997 running: A 1 100\n"},
+      {"weeks from Monday across a year end",
+       unit(PeriodUnit::week, 7, {28, 7, 1997}),
+       {{{31, 12, 1996}, "A"}, {{1, 8, 1997}, "A"}, {{3, 8, 1997}, "B"}, {{4, 8, 1997}, "A"}},
+       "28/7/1997-3/8/1997: A 1 100, B 1 100\n"
+       "4/8/1997-10/8/1997: A 1 100\n"
+       "11/8/1997-17/8/1997 running:\n"},
+      {"years",
+       unit(PeriodUnit::year),
+       {{{31, 12, 1995}, "A"}, {{1, 1, 1996}, "A"}, {{17, 8, 1997}, "A"}},
+       "31/12/1995-31/12/1995: A 1 100\n"
+       "1/1/1996-31/12/1996: A 1 100\n"
+       "1/1/1997-17/8/1997 running: A 1 100\n"},
+      {"masks select; every record up to today dates the start",
+       days(7),
+       {{{2, 8, 1997}, "OTHER"}, {{12, 8, 1997}, "nodes"}, {{13, 8, 1997}, "X"}},
+       "2/8/1997-3/8/1997:\n"
+       "4/8/1997-10/8/1997:\n"
+       "11/8/1997-17/8/1997 running: NODES 1 100\n"},
+      {"no record up to today: no periods", days(7), {{{18, 8, 1997}, "A"}}, ""},
+  };
+  for (const auto& c : cases) {
+    PlotSettings s = c.settings;
+    if (std::string_view(c.what).rfind("masks", 0) == 0) add_mask(s.area_masks, "n*");
+    EXPECT_EQ(periods_of(s, c.recs), c.periods) << c.what;
+  }
 }
 
-TEST(Traffic, MasksSelectButEveryRecordMovesThePeriods) {
-  PlotSettings s = days(7);
-  add_mask(s.area_masks, "n*");
-  add_mask(s.uplink_masks, "2:5020/*");
-  EXPECT_EQ(periods_of(s, {{{1, 3, 1997}, "OTHER"},
-                           {{3, 3, 1997}, "nodes"},
-                           {{4, 3, 1997}, "NODES", 100, {1, 100, 7, 0}},
-                           {{9, 3, 1997}, "OTHER"},
-                           {{10, 3, 1997}, "Nodes"},
-                           {{15, 3, 1997}, "OTHER"}}),
-            "1/3/1997-8/3/1997: NODES 1 100\n"
-            "8/3/1997-15/3/1997: NODES 1 100\n"
-            "15/3/1997-22/3/1997:\n");
+TEST(Traffic, WithoutTheUnitTheSpanChoosesIt) {
+  // The finest unit with at most 200 periods from the earliest record (or
+  // the start of /P) to today: days up to 200 days, weeks up to 200 weeks,
+  // months up to 200 months, then years. An earlier record met late in the
+  // file still changes the unit.
+  const struct {
+    std::vector<rec_date> dates;
+    rec_date start;
+    PeriodUnit unit;
+    std::size_t periods;
+  } cases[] = {
+      {{{17, 8, 1997}}, {}, PeriodUnit::days, 1},
+      {{{30, 1, 1997}}, {}, PeriodUnit::days, 200},
+      {{{29, 1, 1997}}, {}, PeriodUnit::week, 29},
+      {{{1, 8, 1997}, {18, 10, 1993}}, {}, PeriodUnit::week, 200},
+      {{{1, 8, 1997}, {17, 10, 1993}}, {}, PeriodUnit::month, 47},
+      {{{1, 8, 1997}, {18, 10, 1993}, {1, 1, 1981}}, {}, PeriodUnit::month, 200},
+      {{{1, 8, 1997}, {31, 12, 1980}}, {}, PeriodUnit::year, 18},
+      {{{1, 8, 1997}, {31, 12, 1980}}, {1, 6, 1997}, PeriodUnit::days, 78},
+      {{{1, 8, 1997}, {1, 1, 1}}, {}, PeriodUnit::year, 1997},
+  };
+  for (const auto& c : cases) {
+    PlotSettings s;
+    s.period_start = c.start;
+    std::vector<Rec> recs;
+    for (const rec_date& d : c.dates) recs.push_back({d, "A"});
+    const Traffic t = traffic_of(s, recs);
+    EXPECT_EQ(t.unit, c.unit) << c.dates.back().year;
+    EXPECT_EQ(t.periods.size(), c.periods) << c.dates.back().year;
+    EXPECT_EQ(t.cells.periods(), t.periods.size());
+    const auto counted = std::count_if(c.dates.begin(), c.dates.end(), [&](rec_date d) {
+      return c.start.year == 0 || civil_day_of(d) >= civil_day_of(c.start);
+    });
+    EXPECT_EQ(t.group_files, (std::vector<std::uint64_t>{static_cast<std::uint64_t>(counted)}));
+    EXPECT_EQ(t.periods.back().end, (rec_date{18, 8, 1997}));
+  }
 }
 
-TEST(Traffic, UplinksAndEmptyInput) {
+TEST(Traffic, DataProblemsAreCounted) {
+  const Traffic t =
+      traffic_of(days(7, {1, 8, 1997}), {{{10, 8, 1997}, "A"},
+                                         {{9, 8, 1997}, "A"},   // out of order
+                                         {{9, 8, 1997}, "A"},   // not again: as the one before
+                                         {{18, 8, 1997}, "A"},  // after today
+                                         {{10, 8, 1997}, "A"},
+                                         {{0, 8, 1997}, "A"},  // impossible
+                                         {{3, 8, 1997}, "A"},  // out of order
+                                         {{1, 7, 1997}, "A"},  // before /P: in no period, not said
+                                         {{30, 2, 1997}, "A"}});
+  EXPECT_EQ(t.problems.records, 9u);
+  EXPECT_EQ(t.problems.out_of_order, 2u);
+  EXPECT_EQ(t.problems.after_today, 1u);
+  EXPECT_EQ(t.problems.invalid_dates, 2u);
+  EXPECT_EQ(t.group_files, (std::vector<std::uint64_t>{5}));
+}
+
+TEST(Traffic, UplinksAndGroupTotals) {
   PlotSettings s = days(30);
   s.group_by = GroupBy::uplink;
   EXPECT_EQ(periods_of(s, {{{1, 8, 1997}, "A", 1, {2, 5020, 52, 1}},
                            {{2, 8, 1997}, "B", 2, {2, 5020, 52, 0}},
                            {{3, 8, 1997}, "C", 4, {2, 5020, 52, 1}}}),
-            "1/8/1997-18/8/1997: 2:5020/52.1 2 5, 2:5020/52 1 2\n");
-  EXPECT_EQ(periods_of(s, {}), "");
-}
-
-TEST(Traffic, GroupTotalsOverTheWholeRange) {
+            "1/8/1997-17/8/1997 running: 2:5020/52.1 2 5, 2:5020/52 1 2\n");
   std::vector<Rec> recs;
   for (std::uint16_t day = 1; day <= 4; ++day) {
     recs.push_back({{day, 8, 1997}, day % 2 ? "odd" : "EVEN", 4000000000u});  // sums pass 32 bits
@@ -139,7 +256,30 @@ TEST(Traffic, GroupTotalsOverTheWholeRange) {
   EXPECT_EQ(t.group_names, (std::vector<std::string>{"ODD", "EVEN"}));
   EXPECT_EQ(t.group_files, (std::vector<std::uint64_t>{2, 2}));
   EXPECT_EQ(t.group_bytes, (std::vector<std::uint64_t>{8000000000u, 8000000000u}));
-  EXPECT_EQ(t.periods.size(), 4u);
+  EXPECT_EQ(t.periods.size(), 17u);
+}
+
+TEST(Traffic, AMillionRecordsOfOnePeriodAndGroupAreOneCell) {
+  // Alternating dates, so that every record hands its day over.
+  PlotSettings s = days(7);
+  TrafficAccumulator accumulator(s, TODAY);
+  testing::StatFile file;
+  file.add({.received = {11, 8, 1997}, .areatag = "A"});
+  file.add({.received = {12, 8, 1997}, .areatag = "A"});
+  std::vector<ScannedRecord> scanned(2);
+  const auto* raw = reinterpret_cast<const std::uint8_t*>(file.bytes().data());
+  RecordScanner(accumulator.keys(), accumulator.scan_groups()).scan(raw, 2, scanned.data());
+  for (std::size_t k = 0; k < 1000000; ++k) {
+    accumulator.add(scanned[k % 2], raw + (k % 2) * STAT_REC_SIZE);
+  }
+  const Traffic t = accumulator.finish();
+  ASSERT_EQ(t.periods.size(), 1u);
+  std::size_t cells = 0;
+  t.cells.for_each(0, [&](const TrafficCell& cell) {
+    ++cells;
+    EXPECT_EQ(cell.files, 1000000u);
+  });
+  EXPECT_EQ(cells, 1u);
 }
 
 TEST(PackedCells, GiveBackEveryCellOfEachPeriod) {

@@ -1,9 +1,15 @@
-// The table against the analyser: on the same file and switches, every
-// period of orvenplt's CSV holds the files and bytes (and, by area or by
-// uplink, the number of groups) of the analyser's /T report of that period.
+// The table against the analyser: from the start of each period of
+// orvenplt's CSV to today, its periods hold the files and bytes (and, by
+// area or by uplink, the number of groups) that the analyser counts from
+// that day on (/P, in one period), with the same masks. The analyser's own
+// periods move one step per record, the chart's follow the calendar: this
+// compares what both select by date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <set>
 #include <sstream>
 
 #include "tests/plot/plot_run.h"
@@ -13,8 +19,9 @@ namespace {
 
 // About 400 records from March to August 1997 ("today" 17 August), in
 // runs of days with gaps of up to three weeks (so that records jump
-// several periods), some out of date order, some dated the day after
-// today and later; six areas in mixed case, four uplinks, one a point.
+// several periods), some out of date order; six areas in mixed case, four
+// uplinks, one a point. None after today, which the analyser counts and
+// the chart leaves out.
 std::string crosscheck_fixture() {
   const char* tags[] = {"NODELIST", "nodediff", "Files.Win", "R50.SOFT", "news", "NodeDiff"};
   const node_addr uplinks[] = {{2, 5020, 960, 0}, {2, 5020, 52, 1}, {1, 100, 7, 0}, {2, 463, 1, 0}};
@@ -42,26 +49,16 @@ std::string crosscheck_fixture() {
     }
     day = static_cast<std::uint16_t>(day + (next(8) == 0 ? 8 + next(14) : 1 + next(2)));
   }
-  f.add({.received = {18, 8, 1997}, .size = 7, .areatag = "NEWS"});
   f.add({.received = {17, 8, 1997}, .size = 8, .areatag = "NEWS"});
-  f.add({.received = {18, 8, 1997}, .size = 9, .areatag = "nodelist"});
-  f.add({.received = {1, 1, 1998}, .size = 10, .areatag = "NEWS"});
-  f.add({.received = {18, 8, 1997}, .size = 11, .areatag = "NEWS"});
   return f.bytes();
 }
 
 struct PeriodTotals {
-  std::string range;  // "1/8/1997 - 7/8/1997", as the analyser prints it
-  std::uint64_t groups = 0;
+  std::string start;  // yyyy-mm-dd
+  std::set<std::string> groups;
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
-  bool merged = false;  // several of the analyser's periods of no days in one
 };
-
-std::string text_of(const PeriodTotals& p) {
-  return p.range + ": " + (p.merged ? "" : std::to_string(p.groups) + " groups, ") +
-         std::to_string(p.files) + " files, " + std::to_string(p.bytes) + " bytes";
-}
 
 std::uint64_t number(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), ','), text.end());
@@ -76,38 +73,21 @@ std::vector<std::string> split(const std::string& line, char separator) {
   return pieces;
 }
 
-// The periods of a brief /T report, in order. The analyser gives each record
-// dated the day after today a period of no days of its own; orvenplt keeps
-// those alike periods as one, so the analyser's are summed here.
-std::vector<PeriodTotals> analyser_periods(const std::string& report) {
-  const std::string period = "Time period: ";
-  std::vector<PeriodTotals> out;
+// "N groups, F files, B bytes" of a brief report of one period: "3 file
+// areas, 4 files, 852,100 bytes." or "3 uplinks, ...".
+std::string analyser_totals(const std::string& report) {
   std::istringstream in(report);
-  std::string range;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind(period, 0) == 0) range = line.substr(period.size());
-    // "3 file areas, 4 files, 852,100 bytes." or "3 uplinks, ..."
     const std::vector<std::string> words = split(line, ' ');
     if (words.size() < 6 || words.back() != "bytes.") continue;
-    if (!out.empty() && out.back().range == range) {
-      out.back().merged = true;
-    } else {
-      out.push_back({range});
-    }
-    out.back().groups += number(words[0]);
-    out.back().files += number(words[words.size() - 4]);
-    out.back().bytes += number(words[words.size() - 2]);
+    return std::to_string(number(words[0])) + " groups, " +
+           std::to_string(number(words[words.size() - 4])) + " files, " +
+           std::to_string(number(words[words.size() - 2])) + " bytes";
   }
-  return out;
+  return "no totals in: " + report;
 }
 
-// "1997-08-01" as the analyser prints dates: "1/8/1997".
-std::string analyser_date(const std::string& iso) {
-  return std::to_string(std::stoi(iso.substr(8, 2))) + "/" +
-         std::to_string(std::stoi(iso.substr(5, 2))) + "/" + iso.substr(0, 4);
-}
-
-// The periods of the CSV with traffic (the analyser prints no others).
+// The periods of the CSV, in order.
 std::vector<PeriodTotals> csv_periods(const std::string& csv) {
   std::vector<PeriodTotals> out;
   std::istringstream in(csv);
@@ -123,32 +103,36 @@ std::vector<PeriodTotals> csv_periods(const std::string& csv) {
       ADD_FAILURE() << line;
       continue;
     }
-    const std::string range = analyser_date(fields[0]) + " - " + analyser_date(fields[1]);
-    if (out.empty() || out.back().range != range) out.push_back({range});
+    if (out.empty() || out.back().start != fields[0]) out.push_back({fields[0], {}});
     const std::uint64_t files = std::stoull(fields[3]);
-    out.back().groups += files != 0 ? 1 : 0;
+    if (files != 0) out.back().groups.insert(fields[2]);
     out.back().files += files;
     out.back().bytes += std::stoull(fields[4]);
   }
-  std::erase_if(out, [](const PeriodTotals& p) { return p.files == 0; });
   return out;
 }
 
-TEST(CrossCheck, TableTotalsEqualTheAnalysersPeriodTotals) {
+// Days from an ISO date to today, 17 August 1997.
+int days_before_today(const std::string& iso) {
+  using namespace std::chrono;
+  const sys_days day{year_month_day{
+      year{std::stoi(iso.substr(0, 4))}, month{static_cast<unsigned>(std::stoi(iso.substr(5, 2)))},
+      std::chrono::day{static_cast<unsigned>(std::stoi(iso.substr(8, 2)))}}};
+  return static_cast<int>((sys_days{year{1997} / August / 17} - day).count());
+}
+
+TEST(CrossCheck, FromEachPeriodOnTheTableHoldsWhatTheAnalyserCounts) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), crosscheck_fixture());
   const struct {
     std::vector<std::string> plot;      // orvenplt's switches
-    std::vector<std::string> analyser;  // the analyser's for the same
+    std::vector<std::string> analyser;  // the analyser's for the same selection
   } cases[] = {
-      {{}, {"/A", "/T30"}},
-      {{"/T7"}, {"/A", "/T7"}},
-      {{"/T7", "/L"}, {"/L", "/T7"}},
-      {{"/T1"}, {"/A", "/T1"}},
-      {{"/T0"}, {"/A", "/T0"}},
-      {{"/T3", "/Mnode*,files.*"}, {"/A", "/T3", "/Mnode*,files.*"}},
-      {{"/T10", "/P40"}, {"/A", "/T10", "/P40"}},
-      {{"/T5", "/L", "/N2:5020/*", "/P100"}, {"/L", "/T5", "/N2:5020/*", "/P100"}},
+      {{"/T7"}, {"/A"}},
+      {{"/TM", "/L"}, {"/L"}},
+      {{"/TW", "/Mnode*,files.*"}, {"/A", "/Mnode*,files.*"}},
+      {{"/T10", "/P40"}, {"/A"}},
+      {{"/T5", "/L", "/N2:5020/*", "/P100"}, {"/L", "/N2:5020/*"}},
   };
   for (const auto& c : cases) {
     std::string name;
@@ -157,19 +141,25 @@ TEST(CrossCheck, TableTotalsEqualTheAnalysersPeriodTotals) {
     plot_args.insert(plot_args.end(), {"/K9", "/Ctable.csv"});
     const RunResult plot = run_plot(dir.path(), plot_args);
     ASSERT_EQ(plot.status, 0) << name << plot.err;
-    std::vector<std::string> analyser_args = c.analyser;
-    analyser_args.push_back("/B");
-    const RunResult analyser = run_reference_analyser(dir.path(), analyser_args);
-    ASSERT_EQ(analyser.status, 0) << name << analyser.err;
-
-    const std::vector<PeriodTotals> expected = analyser_periods(analyser.out);
-    const std::vector<PeriodTotals> got = csv_periods(read_file(dir.file("table.csv")));
-    EXPECT_GE(expected.size(), 1u) << name;
-    ASSERT_EQ(got.size(), expected.size()) << name;
-    for (std::size_t k = 0; k < got.size(); ++k) {
-      PeriodTotals g = got[k];
-      g.merged = expected[k].merged;
-      EXPECT_EQ(text_of(g), text_of(expected[k])) << name << " period " << k;
+    const std::vector<PeriodTotals> periods = csv_periods(read_file(dir.file("table.csv")));
+    ASSERT_GE(periods.size(), 3u) << name;
+    PeriodTotals from_here;
+    for (std::size_t k = periods.size(); k-- > 0;) {
+      from_here.groups.insert(periods[k].groups.begin(), periods[k].groups.end());
+      from_here.files += periods[k].files;
+      from_here.bytes += periods[k].bytes;
+      if (from_here.files == 0) continue;  // the analyser reports no period
+      std::vector<std::string> analyser_args = c.analyser;
+      analyser_args.insert(
+          analyser_args.end(),
+          {"/T32767", "/P" + std::to_string(days_before_today(periods[k].start)), "/B"});
+      const RunResult analyser = run_reference_analyser(dir.path(), analyser_args);
+      ASSERT_EQ(analyser.status, 0) << name << analyser.err;
+      EXPECT_EQ(std::to_string(from_here.groups.size()) + " groups, " +
+                    std::to_string(from_here.files) + " files, " + std::to_string(from_here.bytes) +
+                    " bytes",
+                analyser_totals(analyser.out))
+          << name << "from " << periods[k].start;
     }
   }
 }

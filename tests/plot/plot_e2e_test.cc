@@ -20,28 +20,49 @@ std::vector<std::string> files_in(const std::string& dir) {
   return names;
 }
 
-TEST(PlotRun, UsageOnInvalidSwitches) {
+TEST(PlotRun, UsageOnInvalidSwitchesAfterTheProblem) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), plot_fixture());
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"/X"},
-                                               {"/T7", "/B"},
-                                               {"/K0"},
-                                               {"/K21"},
-                                               {"/E999"},
-                                               {"/E1252"},
-                                               {"/T-1"},
-                                               {"/O"},
-                                               {"chart.svg"},
-                                               {"@missing.ini"}}) {
-    const RunResult r = run_plot(dir.path(), args);
-    EXPECT_EQ(r.status, 99) << args[0];
+  const struct {
+    std::vector<std::string> args;
+    std::string problem;
+  } cases[] = {
+      {{"/X"}, "/X: no such switch"},
+      {{"/T7", "/B"}, "/B: no such switch"},
+      {{"/K0"}, "/K0: keep 1 to 20 series"},
+      {{"/K21"}, "/K21: keep 1 to 20 series"},
+      {{"/Kx"}, "/Kx: keep 1 to 20 series"},
+      {{"/E999"}, "/E999: the code page 437, 850 or 866"},
+      {{"/E1252"}, "/E1252: the code page 437, 850 or 866"},
+      {{"/T-1"}, "/T-1: periods of 1 to 32767 days, or W, M or Y"},
+      {{"/Tabc"}, "/Tabc: periods of 1 to 32767 days, or W, M or Y"},
+      {{"/O"}, "/O: a file name must follow"},
+      {{"chart.svg"}, "chart.svg: not a switch (switches start with / or -)"},
+      {{"@missing.ini"}, "@missing.ini: cannot read the option file: "},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run_plot(dir.path(), c.args);
+    EXPECT_EQ(r.status, 99) << c.args[0];
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(without_carriage_returns(r.err), plot_usage_text());
+    const std::string err = without_carriage_returns(r.err);
+    const std::size_t line_end = err.find('\n') + 1;
+    EXPECT_EQ(err.rfind("orvenplt: " + c.problem, 0), 0u) << err;
+    EXPECT_EQ(err.substr(line_end), plot_usage_text()) << c.args[0];
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"});
   }
 }
 
-// Without arguments: the chart of the defaults, and the line that says so.
+TEST(PlotRun, HelpGoesToStandardOutput) {
+  TempDir dir;
+  const RunResult r = run_plot(dir.path(), {"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(without_carriage_returns(r.out), plot_usage_text());
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
+// Without arguments: the chart of the defaults (17 days from the first
+// record to today: days), and the line that says so.
 TEST(PlotRun, RunsOnItsDefaults) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), plot_fixture());
@@ -49,7 +70,7 @@ TEST(PlotRun, RunsOnItsDefaults) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(without_carriage_returns(r.err),
-            "orvenplt: wrote orven.svg: 1 period of 30 days, 5 groups\n");
+            "orvenplt: wrote orven.svg: 17 periods of 1 day, 5 groups\n");
   EXPECT_EQ(read_file(dir.file("orven.svg")).rfind("<?xml", 0), 0u);
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "orven.svg"}));
 }
@@ -109,7 +130,7 @@ TEST(PlotRun, AFileOfManyBlocks) {
   constexpr int RECORDS = 16000, GROUPS = 8, RUN = 1000;
   const struct {
     int first, last;  // days of August 1997, as the table shows the periods of /T7
-  } periods[] = {{1, 7}, {8, 14}, {15, 17}};
+  } periods[] = {{1, 3}, {4, 10}, {11, 17}};
   std::uint64_t files[3][GROUPS] = {};
   StatFile file;
   for (int k = 0; k < RECORDS; ++k) {
@@ -117,7 +138,7 @@ TEST(PlotRun, AFileOfManyBlocks) {
     const auto day = static_cast<std::uint16_t>(1 + k * 16 / RECORDS);
     const std::string tag = std::string(k % 2 ? "g" : "G") + std::to_string(group);
     file.add({.received = {day, 8, 1997}, .size = 1000, .areatag = tag});
-    ++files[day < 8 ? 0 : day < 15 ? 1 : 2][group];
+    ++files[day < 4 ? 0 : day < 11 ? 1 : 2][group];
   }
   const auto date = [](int day) {
     return "1997-08-" + std::string(day < 10 ? "0" : "") + std::to_string(day);

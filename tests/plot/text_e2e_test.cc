@@ -101,7 +101,8 @@ TEST(PlotText, HostileTagsInTheChartAndEveryGroupInTheTable) {
     totals[cell].first += 1;
     totals[cell].second += size;
   };
-  // Periods of /T7: 1-7, 8-14 and 15-17 August, the last one running.
+  // Periods of /T7 counted back from today: 1-3, 4-10 and 11-17 August, the
+  // last one running.
   for (std::size_t k = 0; k < tags.size(); ++k) {
     const auto rank = static_cast<std::uint32_t>(tags.size() - k);
     add(tags[k].bytes, tags[k].cell, static_cast<std::uint16_t>(1 + k * 2), 10000 * rank);
@@ -139,7 +140,7 @@ TEST(PlotText, HostileTagsInTheChartAndEveryGroupInTheTable) {
     EXPECT_NE(row[3], "0") << "a row without traffic: " << row[2];
     read[row[2]].first += std::stoull(row[3]);
     read[row[2]].second += std::stoull(row[4]);
-    EXPECT_EQ(row[5], row[0] == "1997-08-15" ? "1" : "0") << row[0] << " " << row[2];
+    EXPECT_EQ(row[5], row[0] == "1997-08-11" ? "1" : "0") << row[0] << " " << row[2];
   }
   EXPECT_EQ(read, totals);
   // Within a period the busiest group over the whole range comes first.
@@ -164,7 +165,7 @@ TEST(PlotText, TheCodePageSwitchSaysWhatTheBytesAre) {
       {"-e866", "\u041e\u042b"},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> args = {"/Ctable.csv"};
+    std::vector<std::string> args = {"/Ctable.csv", "/TY"};  // one period
     if (*c.option != '\0') args.push_back(c.option);
     const RunResult r = run_plot(dir.path(), args);
     ASSERT_EQ(r.status, 0) << c.option << r.err;
