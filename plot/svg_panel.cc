@@ -206,7 +206,7 @@ void busiest_line(ReportStream& out, const Columns& columns, const Geometry& g) 
 // height of the panel so that a period begun today is marked too; at least
 // RUNNING_MIN wide, reaching back from the period's right edge.
 void running_hatch(ReportStream& out, const Panel& panel, const Columns& columns,
-                   std::size_t running, const Geometry& g) {
+                   std::size_t running, const Geometry& g, std::string_view id_prefix) {
   std::size_t c = 0;
   while (c + 1 < columns.spans.size() &&
          columns.spans[c].first + columns.spans[c].count <= running) {
@@ -225,16 +225,17 @@ void running_hatch(ReportStream& out, const Panel& panel, const Columns& columns
   p = write_text(p, "\" height=\"");
   p = write_coord(p, panel.height);
   p = write_text(p, "\" fill=\"");
-  p = write_text(p, RUNNING_HATCH);
+  p = write_hatch_fill(p, id_prefix);
   p = write_text(p, "\" pointer-events=\"none\"/>\n");
   end_piece(out, start, p);
 }
 
 void open_series(ReportStream& out, const Panel& panel, std::size_t s, std::string_view colour,
-                 bool crisp) {
+                 bool crisp, std::string_view id_prefix) {
   char* start = out.begin_line();
   char* p = start;
   p = write_text(p, "<g class=\"series\" id=\"");
+  p = write_text(p, id_prefix);
   p = write_text(p, panel.name);
   *p++ = '-';
   p = write_decimal(p, s);
@@ -266,7 +267,7 @@ void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info,
   const std::size_t running = running_period(chart, info);
   std::vector<double> stacked(columns.spans.size(), 0);
   for (std::size_t s = 0; s < series; ++s) {
-    open_series(out, panel, s, colours[s], g.gap == 0);
+    open_series(out, panel, s, colours[s], g.gap == 0, info.id_prefix);
     if (consolidated) {
       series_columns(out, chart, info.code_page, columns, s, g, stacked);
     } else {
@@ -275,7 +276,8 @@ void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info,
     out.put("</g>\n");
   }
   if (consolidated) busiest_line(out, columns, g);
-  if (running < chart.periods.size()) running_hatch(out, panel, columns, running, g);
+  if (running < chart.periods.size())
+    running_hatch(out, panel, columns, running, g, info.id_prefix);
   line(out, LEFT, g.base, LEFT + PLOT_WIDTH, g.base, "#555555");
 }
 

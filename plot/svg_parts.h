@@ -33,6 +33,8 @@ inline constexpr int DATES_Y = FILES_TOP + FILES_HEIGHT + 18;
 inline constexpr std::size_t PIECE_MAX = 400;
 static_assert(PIECE_MAX <= ReportStream::LINE_ROOM);
 static_assert(AREATAG_SIZE * XML_TEXT_GROWTH + 160 <= PIECE_MAX);
+// An id's prefix is the program's own, short.
+inline constexpr std::size_t ID_PREFIX_MAX = 16;
 
 inline void end_piece(ReportStream& out, [[maybe_unused]] const char* start, char* end) {
   assert(static_cast<std::size_t>(end - start) <= PIECE_MAX);
@@ -57,9 +59,9 @@ char* write_period(char* p, const Period& period);
 std::size_t running_period(const ChartData& chart, const ChartInfo& info);
 
 // The hatch that marks the period still running, over its colours
-// without changing them; its id for fill="url(#...)".
-inline constexpr std::string_view RUNNING_HATCH = "url(#running)";
-void hatch_pattern(ReportStream& out);
+// without changing them; fill="url(#<prefix>running)" refers to it.
+void hatch_pattern(ReportStream& out, std::string_view id_prefix);
+char* write_hatch_fill(char* p, std::string_view id_prefix);
 
 // One stacked chart: its value axis, a <g class="series"> per series in
 // its colour, the hatch over the period still running. colours as

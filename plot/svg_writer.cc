@@ -1,6 +1,7 @@
 #include "plot/svg_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <string_view>
 #include <vector>
 
@@ -63,11 +64,22 @@ std::size_t running_period(const ChartData& chart, const ChartInfo&) {
   return chart.periods.size();
 }
 
-void hatch_pattern(ReportStream& out) {
-  out.put(
-      "<defs><pattern id=\"running\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
-      "patternTransform=\"rotate(45)\"><rect width=\"2\" height=\"6\" fill=\"#222222\" "
-      "fill-opacity=\"0.4\"/></pattern></defs>\n");
+void hatch_pattern(ReportStream& out, std::string_view id_prefix) {
+  assert(id_prefix.size() <= ID_PREFIX_MAX);
+  char* start = out.begin_line();
+  char* p = write_text(start, "<defs><pattern id=\"");
+  p = write_text(p, id_prefix);
+  p = write_text(p,
+                 "running\" width=\"6\" height=\"6\" patternUnits=\"userSpaceOnUse\" "
+                 "patternTransform=\"rotate(45)\"><rect width=\"2\" height=\"6\" "
+                 "fill=\"#222222\" fill-opacity=\"0.4\"/></pattern></defs>\n");
+  end_piece(out, start, p);
+}
+
+char* write_hatch_fill(char* p, std::string_view id_prefix) {
+  p = write_text(p, "url(#");
+  p = write_text(p, id_prefix);
+  return write_text(p, "running)");
 }
 
 }  // namespace svg
@@ -205,9 +217,8 @@ void header(ReportStream& out, const ChartData& chart, const ChartInfo& info,
             const std::vector<FilterLine>& filters, int height) {
   char* start = out.begin_line();
   char* p = start;
-  p = write_text(p,
-                 "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                 "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
+  if (info.use == SvgUse::file) p = write_text(p, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  p = write_text(p, "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"");
   p = write_decimal(p, WIDTH);
   p = write_text(p, "\" height=\"");
   p = write_decimal(p, static_cast<std::uint64_t>(height));
@@ -222,7 +233,7 @@ void header(ReportStream& out, const ChartData& chart, const ChartInfo& info,
   p = write_title_text(p, chart, info);
   p = write_text(p, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n");
   end_piece(out, start, p);
-  if (running_period(chart, info) < chart.periods.size()) hatch_pattern(out);
+  if (running_period(chart, info) < chart.periods.size()) hatch_pattern(out, info.id_prefix);
   p = start = out.begin_line();
   p = open_text(p, 20, TITLE_Y, " font-size=\"16\" font-weight=\"bold\"");
   p = write_title_text(p, chart, info);
@@ -432,7 +443,9 @@ void legend(ReportStream& out, const ChartData& chart, const ChartInfo& info,
   if (notes.running) {
     y += LINE_HEIGHT;
     char sign[120];
-    char* end = write_swatch(sign, y, "fill=\"url(#running)\" stroke=\"#555555\"/>");
+    char* end = write_swatch(sign, y, "fill=\"");
+    end = write_hatch_fill(end, info.id_prefix);
+    end = write_text(end, "\" stroke=\"#555555\"/>");
     legend_note(out, "running", y, std::string_view(sign, static_cast<std::size_t>(end - sign)),
                 [&](char* q) {
                   q = write_text(q, "hatched: ");

@@ -31,6 +31,8 @@
 // says so. Text from the file (tags, masks) is written by write_xml_text.
 #pragma once
 
+#include <string_view>
+
 #include "common/report_stream.h"
 #include "common/stat_rec.h"
 #include "platform/code_page.h"
@@ -39,6 +41,10 @@
 
 namespace orven {
 
+// A file of its own, or a chart inside a web page: no XML declaration
+// there, and ids that the page's other charts do not use.
+enum class SvgUse { file, embedded };
+
 struct ChartInfo {
   // What the title says: the grouping, the periods' length, the masks;
   // the length also tells the period still running from a complete one.
@@ -46,6 +52,8 @@ struct ChartInfo {
   rec_date today;
   // The records' texts are in this code page.
   const CodePage& code_page;
+  SvgUse use = SvgUse::file;
+  std::string_view id_prefix = {};  // before every id, as "day-"
 };
 
 void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info);
