@@ -1,6 +1,7 @@
 #include "plot/traffic.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace orven {
@@ -12,13 +13,22 @@ constexpr rec_date FIRST_DATE{1, 1, 1};
 }  // namespace
 
 TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today)
+    : TrafficAccumulator(std::move(settings), today, nullptr) {}
+
+TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today, KeyDirectory& shared)
+    : TrafficAccumulator(std::move(settings), today, &shared) {}
+
+TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today, KeyDirectory* shared)
     : settings_(std::move(settings)),
       by_area_(settings_.group_by == GroupBy::area),
       today_(today),
       today_day_(civil_day_of(today)),
       start_day_(civil_day_of(is_valid_date(settings_.period_start) ? settings_.period_start
                                                                     : FIRST_DATE)),
-      keys_(settings_.area_masks, settings_.uplink_masks),
+      own_keys_(shared
+                    ? nullptr
+                    : std::make_unique<KeyDirectory>(settings_.area_masks, settings_.uplink_masks)),
+      keys_(shared ? *shared : *own_keys_),
       groups_(keys_, settings_.group_by) {
   const auto unit = [&](PeriodUnit u, std::uint32_t days) {
     units_.push_back({u, days, PeriodGrid(u, days, today), {}});
@@ -83,6 +93,7 @@ void TrafficAccumulator::hand_over_day() {
   if (traffic_.group_files.size() < groups_.size()) {
     traffic_.group_files.resize(groups_.size());
     traffic_.group_bytes.resize(groups_.size());
+    traffic_.group_last_day.resize(groups_.size(), std::numeric_limits<civil_day>::min());
   }
   for (Unit& u : units_) {
     for (const group_id group : day_groups_) {
@@ -94,6 +105,7 @@ void TrafficAccumulator::hand_over_day() {
     GroupIndex::Counts& c = groups_.counts(group);
     traffic_.group_files[group] += c.files;
     traffic_.group_bytes[group] += c.bytes;
+    traffic_.group_last_day[group] = std::max(traffic_.group_last_day[group], gathering_day_);
     c = {};
   }
   day_groups_.clear();
@@ -108,6 +120,7 @@ Traffic TrafficAccumulator::finish() {
   traffic_.group_names = groups_.take_names();
   traffic_.group_files.resize(traffic_.group_names.size());
   traffic_.group_bytes.resize(traffic_.group_names.size());
+  traffic_.group_last_day.resize(traffic_.group_names.size());
   // No record up to today: no periods, as in a file without records.
   if (!dated_) return std::move(traffic_);
   const civil_day from = std::max(earliest_day_, start_day_);

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct Traffic {
   std::vector<std::string> group_names;
   std::vector<std::uint64_t> group_files;
   std::vector<std::uint64_t> group_bytes;
+  std::vector<civil_day> group_last_day;  // of the group's latest record counted
   // The periods' unit, as given or chosen from the span, and for
   // PeriodUnit::days their length.
   PeriodUnit unit = PeriodUnit::days;
@@ -69,12 +71,18 @@ struct Traffic {
 class TrafficAccumulator {
  public:
   TrafficAccumulator(PlotSettings settings, rec_date today);
+  // Numbering its groups in shared, whose masks are those of settings and
+  // which outlives it: several accumulators fed from one scan.
+  TrafficAccumulator(PlotSettings settings, rec_date today, KeyDirectory& shared);
+  TrafficAccumulator(const TrafficAccumulator&) = delete;
+  TrafficAccumulator& operator=(const TrafficAccumulator&) = delete;
 
   // The directory that the scan numbers the groups in, with the masks of
   // the settings, and the groups it must number. The scan's block totals
   // hold for blocks inside one period of the analyser's; the chart takes
   // record after record.
   KeyDirectory& keys() { return keys_; }
+  GroupBy group_by() const { return settings_.group_by; }
   ScanGroups scan_groups() const { return {.areas = by_area_, .uplinks = !by_area_}; }
 
   // Takes the next record in file order: what the scan made of it, and
@@ -117,6 +125,7 @@ class TrafficAccumulator {
     std::uint32_t day_back = 0;  // of the day gathering now
   };
 
+  TrafficAccumulator(PlotSettings settings, rec_date today, KeyDirectory* shared);
   [[gnu::noinline]] void take_date(std::uint64_t bytes);
   void note_earliest(rec_date date, civil_day day);
   void hand_over_day();
@@ -125,9 +134,10 @@ class TrafficAccumulator {
   const bool by_area_;
   const rec_date today_;
   const civil_day today_day_;
-  const civil_day start_day_;  // of /P; no start: the first day of the calendar
-  KeyDirectory keys_;          // refers to the masks of settings_
-  GroupIndex groups_;          // its counts: the day gathering now
+  const civil_day start_day_;               // of /P; no start: the first day of the calendar
+  std::unique_ptr<KeyDirectory> own_keys_;  // refers to the masks of settings_
+  KeyDirectory& keys_;                      // own, or shared
+  GroupIndex groups_;                       // its counts: the day gathering now
 
   std::vector<Unit> units_;  // finest first
 
