@@ -34,6 +34,9 @@ constexpr std::string_view USAGE =
     "  /E<nnn>  - areatags in code page nnn: 437 (default), 850, 866,\n"
     "  /O<file> - write the chart to file (default orven.svg),\n"
     "  /C<file> - also write the table as CSV, dates as yyyy-mm-dd,\n"
+    "  /H[file] - write a web page of the traffic (default orven.html):\n"
+    "             charts per day, week, month and year, the busiest\n"
+    "             areas and uplinks, the quiet areas; no SVG without /O,\n"
     "  @<file>  - read switches from file first,\n"
     "  --help   - print this text.\n"
     "Without switches: orven.svg of every area from the earliest record to today.\n";
@@ -160,9 +163,13 @@ bool parse_plot_switch(PlotSettings& s, rec_date today, std::string_view text,
     case 'E':
       return parse_code_page(s, text, problem);
     case 'O':
+      s.svg_asked = true;
       return parse_name(s.svg_name, text, problem);
     case 'C':
       return parse_name(s.csv_name, text, problem);
+    case 'H':
+      s.html_name = value.empty() ? std::string(DEFAULT_HTML_NAME) : std::string(value);
+      return true;
     default:
       return refuse(problem, text, "no such switch");
   }

@@ -8,6 +8,8 @@
 //   /K<n>              keep the n busiest series, fold the rest into "other"
 //   /E<n>              the code page of the tags: 437 (default), 850 or 866
 //   /O<file> /C<file>  the SVG chart (default orven.svg), the CSV table
+//   /H[file]           the web page (default orven.html); no SVG then
+//                      unless /O asks for it
 //   @<file>            switches from an option file, read as the analyser
 //                      reads its own (common/option_file.h), before the rest
 //   --help             the usage, on standard output
@@ -42,6 +44,8 @@ inline constexpr std::uint16_t WHOLE_RANGE_DAYS = 10000;
 // The longest period on which every build of the analyser agrees.
 inline constexpr std::int32_t PERIOD_DAYS_MAX = 32767;
 
+inline constexpr std::string_view DEFAULT_HTML_NAME = "orven.html";
+
 // Whether /T gave the periods' unit or the span chooses it.
 enum class UnitChoice { from_span, given };
 
@@ -59,8 +63,15 @@ struct PlotSettings {
   std::size_t keep = 8;
   std::uint16_t code_page = DEFAULT_DOS_CODE_PAGE;  // one of DOS_CODE_PAGES
   std::string svg_name = "orven.svg";
-  std::string csv_name;  // empty: no CSV
+  std::string csv_name;    // empty: no CSV
+  std::string html_name;   // empty: no page
+  bool svg_asked = false;  // by /O
 };
+
+// The chart is written unless only the page was asked for.
+inline bool writes_svg(const PlotSettings& s) {
+  return s.svg_asked || s.html_name.empty();
+}
 
 // Applies one switch, given without its leading "-" or "/"; false when it
 // is invalid, with problem saying why in a line of its own (no line end):

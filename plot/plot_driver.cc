@@ -16,7 +16,9 @@
 #include "plot/atomic_file.h"
 #include "plot/chart_data.h"
 #include "plot/csv_writer.h"
+#include "plot/html_page.h"
 #include "plot/options.h"
+#include "plot/page_traffic.h"
 #include "plot/svg_writer.h"
 #include "plot/traffic.h"
 
@@ -51,39 +53,101 @@ bool same_temporary(Env& env, const AtomicFile& a, const AtomicFile& b) {
   return first && second && first->identity == second->identity;
 }
 
+enum class OutputKind { chart, table, page };
+
+std::string_view output_word(OutputKind kind) {
+  switch (kind) {
+    case OutputKind::chart:
+      return "the chart";
+    case OutputKind::table:
+      return "the table";
+    case OutputKind::page:
+      break;
+  }
+  return "the page";
+}
+
+struct Output {
+  OutputKind kind;
+  std::unique_ptr<AtomicFile> file;
+};
+
+// What the run has to write: the traffic of the chart and the table, the
+// page's, and how to say them.
+struct Written {
+  const Traffic& traffic;
+  const ChartData& chart;
+  const PageTraffic* page;  // null without /H
+  const CodePage& code_page;
+  rec_date today;
+};
+
+std::vector<Output> planned_outputs(Env& env, const PlotSettings& settings) {
+  std::vector<Output> outputs;
+  if (writes_svg(settings)) {
+    outputs.push_back({OutputKind::chart, std::make_unique<AtomicFile>(env, settings.svg_name)});
+  }
+  if (!settings.csv_name.empty()) {
+    outputs.push_back({OutputKind::table, std::make_unique<AtomicFile>(env, settings.csv_name)});
+  }
+  if (!settings.html_name.empty()) {
+    outputs.push_back({OutputKind::page, std::make_unique<AtomicFile>(env, settings.html_name)});
+  }
+  return outputs;
+}
+
+void write_output(Output& output, const PlotSettings& settings, const Written& w) {
+  ReportStream& out = output.file->stream();
+  switch (output.kind) {
+    case OutputKind::chart:
+      write_svg(out, w.chart, {settings, w.today, w.code_page});
+      return;
+    case OutputKind::table:
+      write_csv(out, w.traffic, w.code_page);
+      return;
+    case OutputKind::page:
+      write_html_page(out, *w.page, {settings, w.today, w.code_page, w.traffic.problems.records});
+      return;
+  }
+}
+
+// Refuses an output that would replace the statistics file or share the
+// temporary of one before it: false, having said why.
+bool may_write(Env& env, const std::vector<Output>& outputs, std::size_t k,
+               ReadableFile& stat_file) {
+  const AtomicFile& file = *outputs[k].file;
+  const std::string temporary = file.target() + TEMPORARY_SUFFIX;
+  if (names_stat_file(env, file.target(), stat_file) ||
+      names_stat_file(env, temporary, stat_file)) {
+    say_is_stat_file(env, file.target());
+    return false;
+  }
+  for (std::size_t before = 0; before < k; ++before) {
+    if (same_temporary(env, *outputs[before].file, file)) {
+      say(env, "Fatal : " + std::string(output_word(outputs[before].kind)) + " and " +
+                   std::string(output_word(outputs[k].kind)) +
+                   " would be one file: " + file.target());
+      return false;
+    }
+  }
+  return true;
+}
+
 // The outputs are written in full, then put in place one after the other,
 // so that a failed write leaves every target as it was.
-int write_outputs(Env& env, const PlotSettings& settings, const Traffic& traffic,
-                  const ChartData& chart, const CodePage& code_page, rec_date today,
+int write_outputs(Env& env, const PlotSettings& settings, const Written& written,
                   ReadableFile& stat_file) {
-  std::vector<std::unique_ptr<AtomicFile>> outputs;
-  outputs.push_back(std::make_unique<AtomicFile>(env, settings.svg_name));
-  if (!settings.csv_name.empty()) {
-    outputs.push_back(std::make_unique<AtomicFile>(env, settings.csv_name));
-  }
+  std::vector<Output> outputs = planned_outputs(env, settings);
   for (std::size_t k = 0; k < outputs.size(); ++k) {
-    AtomicFile& file = *outputs[k];
-    const std::string temporary = file.target() + TEMPORARY_SUFFIX;
-    if (names_stat_file(env, file.target(), stat_file) ||
-        names_stat_file(env, temporary, stat_file)) {
-      say_is_stat_file(env, file.target());
-      return PLOT_FAILED;
-    }
-    if (k > 0 && same_temporary(env, *outputs[0], file)) {
-      say(env, "Fatal : the chart and the table would be one file: " + file.target());
-      return PLOT_FAILED;
-    }
+    if (!may_write(env, outputs, k, stat_file)) return PLOT_FAILED;
+    AtomicFile& file = *outputs[k].file;
     Status status = file.open(&stat_file);
     if (file.is_stat_file()) {
       say_is_stat_file(env, file.target());
       return PLOT_FAILED;
     }
     if (status) {
-      if (k == 0) {
-        write_svg(file.stream(), chart, {settings, today, code_page});
-      } else {
-        write_csv(file.stream(), traffic, code_page);
-      }
+      write_output(outputs[k], settings, written);
       status = file.finish();
     }
     if (!status) {
@@ -91,9 +155,9 @@ int write_outputs(Env& env, const PlotSettings& settings, const Traffic& traffic
       return PLOT_FAILED;
     }
   }
-  for (const std::unique_ptr<AtomicFile>& file : outputs) {
-    if (const Status status = file->commit(); !status) {
-      say_cannot_write(env, file->target(), status);
+  for (const Output& output : outputs) {
+    if (const Status status = output.file->commit(); !status) {
+      say_cannot_write(env, output.file->target(), status);
       return PLOT_FAILED;
     }
   }
@@ -106,8 +170,20 @@ void say_written(Env& env, const PlotSettings& settings, const ChartData& chart,
   const auto counted = [](std::size_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
   };
-  std::string text = "orvenplt: wrote " + settings.svg_name;
-  if (!settings.csv_name.empty()) text += " and " + settings.csv_name;
+  std::vector<std::string> names;
+  if (writes_svg(settings)) names.push_back(settings.svg_name);
+  if (!settings.csv_name.empty()) names.push_back(settings.csv_name);
+  if (!settings.html_name.empty()) names.push_back(settings.html_name);
+  std::string text = "orvenplt: wrote ";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k != 0) text += k + 1 == names.size() ? " and " : ", ";
+    text += names[k];
+  }
+  // The page's periods are its own: the count is of the chart's or the table's.
+  if (names.size() == 1 && !settings.html_name.empty()) {
+    say(env, text);
+    return;
+  }
   text += ": " + counted(chart.periods.size(), "period", "periods") + " of " +
           period_length_text(settings.period_unit, settings.period_days) + ", " +
           counted(groups, "group", "groups");
@@ -191,24 +267,34 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     return PLOT_FAILED;
   }
 
-  // Decoded on several threads, taken here in file order.
+  // Decoded on several threads, taken here in file order, for the chart,
+  // the table and the page alike.
   TrafficAccumulator accumulator(settings, today);
-  const Status read =
-      scan_records(stat_file, *length / STAT_REC_SIZE, accumulator.keys(),
-                   accumulator.scan_groups(), scan_workers(), [&](const ScannedBlock& block) {
-                     accumulator.add(block);
-                     return true;
-                   });
+  std::optional<PageAccumulator> page_accumulator;
+  ScanGroups groups = accumulator.scan_groups();
+  if (!settings.html_name.empty()) {
+    page_accumulator.emplace(settings, today, accumulator.keys());
+    groups = PageAccumulator::scan_groups();
+  }
+  const Status read = scan_records(stat_file, *length / STAT_REC_SIZE, accumulator.keys(), groups,
+                                   scan_workers(), [&](const ScannedBlock& block) {
+                                     accumulator.add(block);
+                                     if (page_accumulator) page_accumulator->add(block);
+                                     return true;
+                                   });
   if (!read) {
     say(env, read.text());
     return PLOT_FAILED;
   }
   const Traffic traffic = accumulator.finish();
   if (refuse_impossible_dates(env, *stat_path, traffic.problems)) return PLOT_FAILED;
+  std::optional<PageTraffic> page;
+  if (page_accumulator) page.emplace(page_accumulator->finish());
   settings.period_unit = traffic.unit;
   settings.period_days = traffic.period_days;
   const ChartData chart = fold_groups(traffic, settings.keep);
-  const int code = write_outputs(env, settings, traffic, chart, *code_page, today, stat_file);
+  const int code = write_outputs(
+      env, settings, {traffic, chart, page ? &*page : nullptr, *code_page, today}, stat_file);
   if (code == PLOT_COMPLETE) {
     say_written(env, settings, chart, traffic.group_names.size());
     say_data_problems(env, traffic.problems, *length % STAT_REC_SIZE);
