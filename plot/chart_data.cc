@@ -16,13 +16,15 @@ std::vector<group_id> rank_groups(const Traffic& traffic) {
 }
 
 ChartData fold_groups(const Traffic& traffic, std::size_t keep) {
-  const std::size_t groups = traffic.group_names.size();
-  const std::vector<group_id> order = rank_groups(traffic);
+  std::vector<group_id> order = rank_groups(traffic);
+  // A group of the page's units may have no traffic in these periods.
+  std::erase_if(order, [&](group_id g) { return traffic.group_files[g] == 0; });
+  const std::size_t groups = order.size();
 
   ChartData chart;
   chart.periods = traffic.periods;
   const std::size_t kept = std::min(keep, groups);
-  std::vector<std::size_t> series_of(groups);
+  std::vector<std::size_t> series_of(traffic.group_names.size());
   for (std::size_t rank = 0; rank < groups; ++rank) {
     const group_id g = order[rank];
     if (rank < kept) {

@@ -68,8 +68,8 @@ FileSpan file_span(const Traffic& all) {
   if (all.periods.empty() || all.group_last_day.empty()) return span;
   span.any = true;
   span.first = all.periods.front().start;
-  span.last = date_of_civil_day(
-      *std::max_element(all.group_last_day.begin(), all.group_last_day.end()));
+  span.last =
+      date_of_civil_day(*std::max_element(all.group_last_day.begin(), all.group_last_day.end()));
   return span;
 }
 
@@ -114,7 +114,8 @@ void write_charts(ReportStream& out, const PageTraffic& traffic, const PageInfo&
   for (std::size_t c = 0; c < PAGE_CHARTS; ++c) {
     const PlotSettings settings =
         page_chart_settings(info.settings, static_cast<PageChart>(c), info.today);
-    const ChartData chart = fold_groups(traffic.charts[c], info.settings.keep);
+    const ChartData chart =
+        fold_groups(traffic.chart(static_cast<PageChart>(c)), info.settings.keep);
     out.put("<figure id=\"");
     out.put(CHART_PLACES[c].id.substr(0, CHART_PLACES[c].id.size() - 1));
     out.put("chart\">\n<h3>");
@@ -142,22 +143,26 @@ std::string_view span_text(TableSpan span) {
 // A line of the row's bytes per week, scaled to its own busiest week.
 char* write_trend(char* p, const TableRow& row) {
   const std::uint64_t top = *std::max_element(row.trend.begin(), row.trend.end());
-  p = write_text(p, "<td><svg class=\"trend\" viewBox=\"0 0 96 20\" role=\"img\" "
-                    "aria-label=\"bytes per week, the last 12 weeks\"><polyline points=\"");
+  p = write_text(p,
+                 "<td><svg class=\"trend\" viewBox=\"0 0 96 20\" role=\"img\" "
+                 "aria-label=\"bytes per week, the last 12 weeks\"><polyline points=\"");
   for (std::size_t k = 0; k < TREND_WEEKS; ++k) {
     const double x = 2 + static_cast<double>(k) * (TREND_WIDTH - 4) / (TREND_WEEKS - 1);
-    const double share = top == 0 ? 0 : static_cast<double>(row.trend[k]) / static_cast<double>(top);
+    const double share =
+        top == 0 ? 0 : static_cast<double>(row.trend[k]) / static_cast<double>(top);
     if (k != 0) *p++ = ' ';
     p = write_coord(p, x);
     *p++ = ',';
     p = write_coord(p, TREND_HEIGHT - 2 - share * (TREND_HEIGHT - 4));
   }
-  return write_text(p, "\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.5\"/></svg></td>");
+  return write_text(p,
+                    "\" fill=\"none\" stroke=\"currentColor\" stroke-width=\"1.5\"/></svg></td>");
 }
 
 // "12.5 %" of total, one decimal.
 char* write_share(char* p, std::uint64_t part, std::uint64_t total) {
-  const double share = total == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(total);
+  const double share =
+      total == 0 ? 0 : 100.0 * static_cast<double>(part) / static_cast<double>(total);
   p = write_coord(p, share);
   return write_text(p, "&#160;%");
 }
@@ -172,7 +177,7 @@ void write_table_head(ReportStream& out, const TopTable& table, GroupBy group_by
   p = write_text(p, group_by == GroupBy::area ? "Area" : "Uplink");
   p = write_text(p,
                  "</th><th scope=\"col\">Files</th><th scope=\"col\">Bytes</th>"
-                 "<th scope=\"col\">Share of bytes</th><th scope=\"col\">Last 12 weeks</th>"
+                 "<th scope=\"col\">Share</th><th scope=\"col\">12 weeks</th>"
                  "</tr></thead>\n<tbody>\n");
   end_piece(out, start, p);
 }
@@ -201,6 +206,9 @@ void write_top_table(ReportStream& out, const TopTable& table, GroupBy group_by,
   char* start = out.begin_line();
   char* p = write_text(start, "</tbody>\n<tfoot><tr><th scope=\"row\">All ");
   p = write_thousands(p, table.groups);
+  *p++ = ' ';
+  p = write_text(p, group_by == GroupBy::area ? (table.groups == 1 ? "area" : "areas")
+                                              : (table.groups == 1 ? "uplink" : "uplinks"));
   p = write_text(p, "</th><td>");
   p = write_thousands(p, table.files);
   p = write_text(p, "</td><td>");

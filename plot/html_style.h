@@ -25,6 +25,8 @@ figure > svg { display: block; width: 100%; height: auto; border-radius: 4px;
 .scroll { overflow-x: auto; max-width: 100%; border: 1px solid var(--rule);
   border-radius: 4px; background: var(--panel); }
 table { border-collapse: collapse; width: 100%; font-size: 0.9rem; }
+table.top { table-layout: fixed; min-width: 34rem; }
+table.top th:first-child { width: 34%; overflow: hidden; text-overflow: ellipsis; }
 caption { text-align: left; font-weight: bold; padding: 0.4rem 0.5rem; }
 th, td { padding: 0.25rem 0.5rem; text-align: right; white-space: nowrap; }
 th[scope="row"], th.name { text-align: left; font-weight: normal; }
@@ -33,11 +35,18 @@ tbody tr:nth-child(even) { background: var(--stripe); }
 tfoot td, tfoot th { border-top: 1px solid var(--rule); font-weight: bold; }
 svg.trend { width: 96px; height: 20px; vertical-align: middle; }
 .grid { display: grid; grid-template-columns: 1fr; gap: 0.75rem; }
+/* A chart shrunk to a phone's width is too small to read: it keeps a
+   legible width and scrolls in its own box, as the tables do. */
+@media screen and (max-width: 640px) {
+  figure { overflow-x: auto; }
+  figure > svg { min-width: 640px; }
+}
 footer { margin-top: 2rem; color: var(--muted); font-size: 0.85rem; }
 @media print {
   :root { --text: #000; --muted: #333; --back: #fff; --panel: #fff; --rule: #999;
     --stripe: #eee; }
   body { max-width: none; padding: 0; }
+  h2, h3 { break-after: avoid; }
   figure, .scroll { break-inside: avoid; }
   .scroll { overflow: visible; }
 }

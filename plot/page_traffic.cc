@@ -27,10 +27,6 @@ PlotSettings unit_settings(const PlotSettings& settings, GroupBy group_by, Perio
   return s;
 }
 
-GroupBy other_grouping(GroupBy g) {
-  return g == GroupBy::area ? GroupBy::uplink : GroupBy::area;
-}
-
 }  // namespace
 
 PlotSettings page_chart_settings(const PlotSettings& settings, PageChart chart, rec_date today) {
@@ -49,32 +45,36 @@ PlotSettings page_chart_settings(const PlotSettings& settings, PageChart chart, 
   return unit_settings(settings, settings.group_by, PeriodUnit::year, {});
 }
 
-PageAccumulator::PageAccumulator(const PlotSettings& settings, rec_date today, KeyDirectory& keys)
-    : charts_by_(settings.group_by) {
+namespace {
+
+// The page's units, as its charts have them.
+std::vector<PinnedUnit> page_units(const PlotSettings& settings, rec_date today) {
+  std::vector<PinnedUnit> units;
   for (std::size_t c = 0; c < PAGE_CHARTS; ++c) {
-    accumulators_.push_back(std::make_unique<TrafficAccumulator>(
-        page_chart_settings(settings, static_cast<PageChart>(c), today), today, keys));
+    const PlotSettings s = page_chart_settings(settings, static_cast<PageChart>(c), today);
+    units.push_back({s.period_unit, s.period_days, s.period_start});
   }
-  const GroupBy other = other_grouping(charts_by_);
-  const PlotSettings own[] = {
-      unit_settings(settings, other, PeriodUnit::days,
-                    start_back(PeriodUnit::days, TABLE_DAYS - 1, today)),
-      unit_settings(settings, other, PeriodUnit::week,
-                    start_back(PeriodUnit::week, TREND_WEEKS - 1, today)),
-      unit_settings(settings, other, PeriodUnit::month, {})};
-  for (const PlotSettings& s : own) {
-    accumulators_.push_back(std::make_unique<TrafficAccumulator>(s, today, keys));
-  }
+  return units;
 }
+
+PlotSettings grouped(const PlotSettings& settings, GroupBy group_by) {
+  PlotSettings s = settings;
+  s.group_by = group_by;
+  return s;
+}
+
+}  // namespace
+
+PageAccumulator::PageAccumulator(const PlotSettings& settings, rec_date today, KeyDirectory& keys)
+    : charts_by_(settings.group_by),
+      areas_(grouped(settings, GroupBy::area), today, keys, page_units(settings, today)),
+      uplinks_(grouped(settings, GroupBy::uplink), today, keys, page_units(settings, today)) {}
 
 PageTraffic PageAccumulator::finish() {
   PageTraffic page;
   page.charts_by = charts_by_;
-  for (std::size_t c = 0; c < PAGE_CHARTS; ++c) page.charts[c] = accumulators_[c]->finish();
-  for (std::size_t k = PAGE_CHARTS; k < accumulators_.size(); ++k) {
-    page.own.push_back(accumulators_[k]->finish());
-  }
-  accumulators_.clear();
+  page.areas = areas_.finish_pinned();
+  page.uplinks = uplinks_.finish_pinned();
   return page;
 }
 

@@ -1,16 +1,15 @@
 // What the web page (plot/html_page.h) shows, gathered in the pass that
-// feeds the chart and the table: one scan, several accumulators, all
-// numbering their groups in the one key directory of the scan.
+// feeds the chart and the table: one scan, and beside the chart's
+// accumulator one for areas and one for uplinks, each filling all the
+// page's units at once and numbering its groups in the scan's directory.
 //
 // The page's periods are its own, whatever /T and /P say; the masks of /M
 // and /N hold for it as for the chart:
 //   charts  by the grouping of /A or /L: the days of the last two months,
 //           the weeks of the last two years, every month, every year;
-//   tables  by area and by uplink: the last 30 days day by day (for the
-//           last 7 and 30), the last 12 weeks (the rows' trend lines),
-//           every month (all time, and each group's latest day).
-// Where the charts' grouping has what a table needs, the table takes it
-// from the chart's traffic and no accumulator is run twice.
+//   tables  by area and by uplink, from the same units: the days (for the
+//           last 7 and 30), the weeks (the last 12 for the rows' trend
+//           lines), the months (all time, and each group's latest day).
 #pragma once
 
 #include <array>
@@ -27,26 +26,32 @@ namespace orven {
 
 enum class PageChart { days, weeks, months, years };
 inline constexpr std::size_t PAGE_CHARTS = 4;
-inline constexpr std::uint32_t PAGE_CHART_DAYS = 61;     // two months
-inline constexpr std::uint32_t PAGE_CHART_WEEKS = 104;   // two years
-inline constexpr std::uint32_t TABLE_DAYS = 30;          // the longest recent span
+inline constexpr std::uint32_t PAGE_CHART_DAYS = 61;    // two months
+inline constexpr std::uint32_t PAGE_CHART_WEEKS = 104;  // two years
+inline constexpr std::uint32_t TABLE_DAYS = 30;         // the longest recent span
+static_assert(TABLE_DAYS <= PAGE_CHART_DAYS);
 inline constexpr std::uint32_t TREND_WEEKS = 12;
 
 // The traffic of one grouping that its tables are made of.
 struct GroupTables {
-  const Traffic* days = nullptr;    // at least TABLE_DAYS periods of a day
-  const Traffic* weeks = nullptr;   // at least TREND_WEEKS weeks
-  const Traffic* all = nullptr;     // every record's month
+  const Traffic* days = nullptr;   // at least TABLE_DAYS periods of a day
+  const Traffic* weeks = nullptr;  // at least TREND_WEEKS weeks
+  const Traffic* all = nullptr;    // every record's month
 };
 
 struct PageTraffic {
   GroupBy charts_by = GroupBy::area;
-  std::array<Traffic, PAGE_CHARTS> charts;  // by PageChart
-  std::vector<Traffic> own;                 // the tables' traffic that no chart has: days, weeks, months
+  // By PageChart, each in a grouping.
+  std::vector<Traffic> areas;
+  std::vector<Traffic> uplinks;
 
+  const std::vector<Traffic>& of(GroupBy group_by) const {
+    return group_by == GroupBy::area ? areas : uplinks;
+  }
+  const Traffic& chart(PageChart c) const { return of(charts_by)[static_cast<std::size_t>(c)]; }
   GroupTables tables(GroupBy group_by) const {
-    if (group_by == charts_by) return {&charts[0], &charts[1], &charts[2]};
-    return {&own[0], &own[1], &own[2]};
+    const std::vector<Traffic>& t = of(group_by);
+    return {&t[0], &t[1], &t[2]};
   }
 };
 
@@ -64,15 +69,15 @@ class PageAccumulator {
   static ScanGroups scan_groups() { return {.areas = true, .uplinks = true}; }
 
   void add(const ScannedBlock& block) {
-    for (const std::unique_ptr<TrafficAccumulator>& a : accumulators_) a->add(block);
+    areas_.add(block);
+    uplinks_.add(block);
   }
   PageTraffic finish();
 
  private:
   GroupBy charts_by_;
-  // The charts' four by PageChart, then the other grouping's days, weeks
-  // and months.
-  std::vector<std::unique_ptr<TrafficAccumulator>> accumulators_;
+  TrafficAccumulator areas_;
+  TrafficAccumulator uplinks_;
 };
 
 }  // namespace orven

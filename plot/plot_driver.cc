@@ -80,6 +80,7 @@ struct Written {
   const PageTraffic* page;  // null without /H
   const CodePage& code_page;
   rec_date today;
+  std::uint64_t records;
 };
 
 std::vector<Output> planned_outputs(Env& env, const PlotSettings& settings) {
@@ -106,7 +107,7 @@ void write_output(Output& output, const PlotSettings& settings, const Written& w
       write_csv(out, w.traffic, w.code_page);
       return;
     case OutputKind::page:
-      write_html_page(out, *w.page, {settings, w.today, w.code_page, w.traffic.problems.records});
+      write_html_page(out, *w.page, {settings, w.today, w.code_page, w.records});
       return;
   }
 }
@@ -225,6 +226,46 @@ bool refuse_impossible_dates(Env& env, const std::string& path, const DataProble
   return true;
 }
 
+struct Accumulated {
+  Traffic traffic;                  // of the chart and the table
+  std::optional<PageTraffic> page;  // with /H
+  DataProblems problems;
+};
+
+// One pass over the records, decoded on several threads and taken here in
+// file order, for the chart, the table and the page alike; each
+// accumulator only where its output is asked for. Empty when the file
+// cannot be read, having said why.
+std::optional<Accumulated> accumulate(Env& env, const PlotSettings& settings, rec_date today,
+                                      ReadableFile& stat_file, std::uint64_t length) {
+  const bool chart_or_table = writes_svg(settings) || !settings.csv_name.empty();
+  TrafficAccumulator accumulator(settings, today);
+  std::optional<PageAccumulator> page_accumulator;
+  ScanGroups groups = accumulator.scan_groups();
+  if (!settings.html_name.empty()) {
+    page_accumulator.emplace(settings, today, accumulator.keys());
+    groups = PageAccumulator::scan_groups();
+  }
+  const Status read = scan_records(stat_file, length / STAT_REC_SIZE, accumulator.keys(), groups,
+                                   scan_workers(), [&](const ScannedBlock& block) {
+                                     if (chart_or_table) accumulator.add(block);
+                                     if (page_accumulator) page_accumulator->add(block);
+                                     return true;
+                                   });
+  if (!read) {
+    say(env, read.text());
+    return std::nullopt;
+  }
+  Accumulated accumulated{accumulator.finish(), std::nullopt, {}};
+  accumulated.problems = accumulated.traffic.problems;
+  if (page_accumulator) {
+    accumulated.page.emplace(page_accumulator->finish());
+    // Its accumulators take every record, the chart's not where unused.
+    if (!chart_or_table) accumulated.problems = accumulated.page->areas.front().problems;
+  }
+  return accumulated;
+}
+
 int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   const CalendarDate local = env.local_date();
   const rec_date today{static_cast<std::uint16_t>(local.day),
@@ -267,37 +308,20 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
     return PLOT_FAILED;
   }
 
-  // Decoded on several threads, taken here in file order, for the chart,
-  // the table and the page alike.
-  TrafficAccumulator accumulator(settings, today);
-  std::optional<PageAccumulator> page_accumulator;
-  ScanGroups groups = accumulator.scan_groups();
-  if (!settings.html_name.empty()) {
-    page_accumulator.emplace(settings, today, accumulator.keys());
-    groups = PageAccumulator::scan_groups();
-  }
-  const Status read = scan_records(stat_file, *length / STAT_REC_SIZE, accumulator.keys(), groups,
-                                   scan_workers(), [&](const ScannedBlock& block) {
-                                     accumulator.add(block);
-                                     if (page_accumulator) page_accumulator->add(block);
-                                     return true;
-                                   });
-  if (!read) {
-    say(env, read.text());
-    return PLOT_FAILED;
-  }
-  const Traffic traffic = accumulator.finish();
-  if (refuse_impossible_dates(env, *stat_path, traffic.problems)) return PLOT_FAILED;
-  std::optional<PageTraffic> page;
-  if (page_accumulator) page.emplace(page_accumulator->finish());
+  std::optional<Accumulated> accumulated = accumulate(env, settings, today, stat_file, *length);
+  if (!accumulated) return PLOT_FAILED;
+  const Traffic& traffic = accumulated->traffic;
+  const DataProblems& problems = accumulated->problems;
+  if (refuse_impossible_dates(env, *stat_path, problems)) return PLOT_FAILED;
+  const PageTraffic* page = accumulated->page ? &*accumulated->page : nullptr;
   settings.period_unit = traffic.unit;
   settings.period_days = traffic.period_days;
   const ChartData chart = fold_groups(traffic, settings.keep);
   const int code = write_outputs(
-      env, settings, {traffic, chart, page ? &*page : nullptr, *code_page, today}, stat_file);
+      env, settings, {traffic, chart, page, *code_page, today, problems.records}, stat_file);
   if (code == PLOT_COMPLETE) {
     say_written(env, settings, chart, traffic.group_names.size());
-    say_data_problems(env, traffic.problems, *length % STAT_REC_SIZE);
+    say_data_problems(env, problems, *length % STAT_REC_SIZE);
   }
   return code;
 }

@@ -68,12 +68,24 @@ struct Traffic {
   DataProblems problems;
 };
 
+// A unit the accumulator fills whatever the span, from its own start (year
+// 0: from the earliest record).
+struct PinnedUnit {
+  PeriodUnit unit;
+  std::uint32_t days;  // for PeriodUnit::days
+  rec_date start;
+};
+
 class TrafficAccumulator {
  public:
   TrafficAccumulator(PlotSettings settings, rec_date today);
-  // Numbering its groups in shared, whose masks are those of settings and
-  // which outlives it: several accumulators fed from one scan.
-  TrafficAccumulator(PlotSettings settings, rec_date today, KeyDirectory& shared);
+  // Several units at once in the grouping of settings (not its periods),
+  // each from its own start: one day's records counted once for all of
+  // them. Its groups are numbered in shared, the directory of the scan
+  // that feeds it (made with the masks of settings), which outlives it.
+  // Taken by finish_pinned().
+  TrafficAccumulator(const PlotSettings& settings, rec_date today, KeyDirectory& shared,
+                     const std::vector<PinnedUnit>& units);
   TrafficAccumulator(const TrafficAccumulator&) = delete;
   TrafficAccumulator& operator=(const TrafficAccumulator&) = delete;
 
@@ -113,6 +125,9 @@ class TrafficAccumulator {
   }
   // The periods and their cells; the accumulator is spent.
   Traffic finish();
+  // Those of each pinned unit, in the order given. Each holds every group
+  // of the accumulator; those without traffic in its periods count 0.
+  std::vector<Traffic> finish_pinned();
 
  private:
   enum class DateUse { counted, before_start, after_today, invalid };
@@ -123,20 +138,27 @@ class TrafficAccumulator {
     PeriodGrid grid;
     PeriodCells cells;
     std::uint32_t day_back = 0;  // of the day gathering now
+    civil_day start_day;         // the first day it counts
+    // Pinned units only: their totals by group.
+    std::vector<std::uint64_t> files;
+    std::vector<std::uint64_t> bytes;
+    std::vector<civil_day> last_day;
   };
 
-  TrafficAccumulator(PlotSettings settings, rec_date today, KeyDirectory* shared);
   [[gnu::noinline]] void take_date(std::uint64_t bytes);
   void note_earliest(rec_date date, civil_day day);
   void hand_over_day();
+  void hand_over_pinned(Unit& unit);
+  std::vector<Period> periods_of(const Unit& unit, std::uint32_t first) const;
 
   const PlotSettings settings_;
   const bool by_area_;
+  const bool pinned_ = false;
   const rec_date today_;
   const civil_day today_day_;
   const civil_day start_day_;               // of /P; no start: the first day of the calendar
-  std::unique_ptr<KeyDirectory> own_keys_;  // refers to the masks of settings_
-  KeyDirectory& keys_;                      // own, or shared
+  std::unique_ptr<KeyDirectory> own_keys_;  // refers to the masks of settings_; none when pinned
+  KeyDirectory& keys_;                      // own, or the scan's
   GroupIndex groups_;                       // its counts: the day gathering now
 
   std::vector<Unit> units_;  // finest first

@@ -92,7 +92,7 @@ def check_trend(problems, name, group, polyline, weeks):
         problems.append(f"{name}: {group!r} trend {got}, not {want}")
 
 
-def check_top(problems, table, name, recs, first, today):
+def check_top(problems, table, name, recs, first, today, kind):
     files, sizes = collections.Counter(), collections.Counter()
     for date, group, size in recs:
         if date >= first:
@@ -116,7 +116,7 @@ def check_top(problems, table, name, recs, first, today):
         if share != want:
             problems.append(f"{name}: {group!r} share {share!r}, not {want!r}")
     foot = rows_of(table, "tfoot")[0]
-    want = [f"All {len(files)}", f"{sum(files.values()):,}", f"{total:,}"]
+    want = [f"All {len(files)} {kind if len(files) != 1 else kind[:-1]}", f"{sum(files.values()):,}", f"{total:,}"]
     if foot[:3] != want:
         problems.append(f"{name}: totals {foot[:3]}, not {want}")
 
@@ -177,7 +177,7 @@ def main(args):
             if name not in found:
                 problems.append(f"no table {name!r}")
                 continue
-            check_top(problems, found[name], name, groups, first, today)
+            check_top(problems, found[name], name, groups, first, today, kind)
     check_quiet(problems, found, recs, today)
     headers = {text(th) for th in root.iter("{http://www.w3.org/1999/xhtml}th")}
     problems.extend(f"no row of {tag!r}" for tag in tags if tag not in headers)

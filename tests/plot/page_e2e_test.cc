@@ -18,9 +18,8 @@ namespace {
 
 constexpr const char* PYTHON = "/usr/bin/python3";
 
-const char* const HOSTILE_TAGS[] = {"<script>alert(1)</script>",
-                                    "\"><img src=x onerror=alert(1)>", "a&amp;b</th><th>",
-                                    "<!--", "]]></svg><svg onload=alert(1)>"};
+const char* const HOSTILE_TAGS[] = {"<script>alert(1)</script>", "\"><img src=x onerror=alert(1)>",
+                                    "a&amp;b</th><th>", "<!--", "]]></svg><svg onload=alert(1)>"};
 
 // The tags of markup in several areas and periods, some quiet for months.
 std::string hostile_file() {
@@ -136,9 +135,14 @@ std::string screenshot(const std::string& chromium, const TempDir& dir, const st
                        int width, int height) {
   TempDir profile;
   RunOptions options;
-  options.args = {"--headless", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                  "--disable-background-networking", "--disable-component-update",
-                  "--disable-sync", "--user-data-dir=" + profile.path(),
+  options.args = {"--headless",
+                  "--disable-gpu",
+                  "--no-first-run",
+                  "--hide-scrollbars",
+                  "--disable-background-networking",
+                  "--disable-component-update",
+                  "--disable-sync",
+                  "--user-data-dir=" + profile.path(),
                   "--host-resolver-rules=MAP * ~NOTFOUND",
                   "--screenshot=" + dir.file("shot.png"),
                   "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
@@ -164,16 +168,19 @@ TEST(Page, RendersInABrowserAtEveryWidth) {
              "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>blank</title>"
              "</head><body></body></html>\n");
   for (const auto& [width, height] : {std::pair{1280, 2000}, std::pair{390, 1600}}) {
-    const std::string page = screenshot(chromium, dir, "file://" + dir.file("orven.html"), width, height);
-    const std::string blank = screenshot(chromium, dir, "file://" + dir.file("blank.html"), width, height);
-    EXPECT_GT(page.size(), 8 * blank.size()) << width << ": " << page.size() << " against " << blank.size();
+    const std::string page =
+        screenshot(chromium, dir, "file://" + dir.file("orven.html"), width, height);
+    const std::string blank =
+        screenshot(chromium, dir, "file://" + dir.file("blank.html"), width, height);
+    EXPECT_GT(page.size(), 8 * blank.size())
+        << width << ": " << page.size() << " against " << blank.size();
   }
 }
 
 RunResult check_render(const std::string& chromium, const std::string& page,
                        const std::string& expect = {}) {
-  std::vector<std::string> args = {std::string(ORVEN_PLOT_TEST_DIR) + "/check_render.py",
-                                   chromium, page};
+  std::vector<std::string> args = {std::string(ORVEN_PLOT_TEST_DIR) + "/check_render.py", chromium,
+                                   page};
   if (!expect.empty()) args.push_back(expect);
   return python(args);
 }
