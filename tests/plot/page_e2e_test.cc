@@ -87,6 +87,18 @@ TEST(Page, ParsesStrictlyAndItsTablesHoldTheRecords) {
   expect_page_holds_the_records(hostile.file("orven.html"), hostile.file("ORVEN.STA"), tags);
 }
 
+// plot/sample.html is the page of the sample as the program writes it now
+// (remade by: ORVEN=examples orvenplt /Hplot/sample.html, today 17 Aug 1997).
+TEST(Page, TheSampleInTheTreeIsCurrent) {
+  TempDir dir;
+  RunOptions sample;
+  sample.env["ORVEN"] = examples_dir();
+  ASSERT_EQ(run_plot(dir.path(), {"/H"}, sample).status, 0);
+  EXPECT_TRUE(read_file(dir.file("orven.html")) ==
+              read_file(std::string(ORVEN_PLOT_SOURCE_DIR) + "/sample.html"))
+      << "remake plot/sample.html";
+}
+
 // /H alone writes the page and no chart; /O and /C add theirs; an output
 // that is the statistics file or another output's file is refused, and
 // nothing is written then.
