@@ -53,7 +53,7 @@ struct ChartInfo {
   // The records' texts are in this code page.
   const CodePage& code_page;
   SvgUse use = SvgUse::file;
-  std::string_view id_prefix = {};  // before every id, as "day-"
+  std::string_view id_prefix = "";  // before every id, as "day-"
 };
 
 void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info);

@@ -53,12 +53,13 @@ PlotSettings settings_of(GroupBy group_by, std::uint16_t days = 7) {
 }
 
 // The tags in code page 437.
-std::string svg_with(const ChartData& chart, const PlotSettings& settings, rec_date today) {
+std::string svg_with(const ChartData& chart, const PlotSettings& settings, rec_date today,
+                     SvgUse use = SvgUse::file, std::string_view id_prefix = "") {
   static const CodePage cp437 = *CodePage::load(437);
   testing::StringFile sink;
   ReportStream out;
   out.attach(sink);
-  write_svg(out, chart, {settings, today, cp437});
+  write_svg(out, chart, {settings, today, cp437, use, id_prefix});
   EXPECT_TRUE(out.close());
   return sink.text();
 }
@@ -195,6 +196,25 @@ TEST(Svg, ThePeriodStillRunningIsHatchedInItsOwnColoursAndSaidSo) {
   EXPECT_NE(columns.find("<rect class=\"running\" x=\"922.0\" y=\"88.0\" width=\"8.0\""),
             std::string::npos);
   EXPECT_NE(columns.find(", a period still running"), std::string::npos);
+}
+
+// Embedded in a page: the same chart without the XML declaration, and
+// every id and every reference to one under the prefix, so that charts
+// side by side do not take each other's hatch.
+TEST(Svg, AnEmbeddedChartHasItsIdsUnderItsPrefix) {
+  ChartData c = chart_of(3, {{"A", false, 3, 3}, {"other", true, 3, 3}}, {1, 1});
+  c.periods.back().end = {18, 8, 1997};
+  c.periods.back().running = true;
+  const std::string file = svg_with(c, settings_of(GroupBy::area), {17, 8, 1997});
+  const std::string embedded =
+      svg_with(c, settings_of(GroupBy::area), {17, 8, 1997}, SvgUse::embedded, "week-");
+  EXPECT_EQ(embedded.rfind("<svg ", 0), 0u);
+  EXPECT_EQ(embedded.find("<?xml"), std::string::npos);
+  EXPECT_EQ(count(embedded, " id=\""), count(embedded, " id=\"week-"));
+  EXPECT_EQ(count(embedded, "url("), count(embedded, "url(#week-running)"));
+  EXPECT_EQ(count(embedded, "url(#week-running)"), count(file, "url(#running)"));
+  EXPECT_GT(count(embedded, "url(#week-running)"), 0u);
+  EXPECT_NE(embedded.find("<g class=\"series\" id=\"week-bytes-1\""), std::string::npos);
 }
 
 TEST(Svg, BarsStackFromTheBaseToTheScaleTop) {

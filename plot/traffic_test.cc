@@ -24,8 +24,7 @@ struct Rec {
 // numbered every area and uplink beforehand in the reverse order of their
 // appearance (a thread may well meet a later key first): the groups must
 // still come in the order of their first selected record.
-Traffic traffic_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
-  TrafficAccumulator accumulator(settings, TODAY);
+void feed(TrafficAccumulator& accumulator, const std::vector<Rec>& recs) {
   const auto fields = [](const Rec& r) {
     return testing::RecordFields{
         .uplink = r.uplink, .received = r.received, .size = r.size, .areatag = r.tag};
@@ -44,14 +43,18 @@ Traffic traffic_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
   for (std::size_t k = 0; k < recs.size(); ++k) {
     accumulator.add(scanned[k], raw(file) + k * STAT_REC_SIZE);
   }
+}
+
+Traffic traffic_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
+  TrafficAccumulator accumulator(settings, TODAY);
+  feed(accumulator, recs);
   return accumulator.finish();
 }
 
 // The periods and their cells as text, one line per period:
 //   "1/3/1997-7/3/1997: A 2 300, B 1 100", "11/8/1997-17/8/1997 running:"
 // (the last day included; groups by name, in id order).
-std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
-  const Traffic t = traffic_of(settings, recs);
+std::string periods_text(const Traffic& t) {
   EXPECT_EQ(t.cells.periods(), t.periods.size());
   std::ostringstream out;
   const auto date = [&](rec_date d) { out << d.day << '/' << d.month << '/' << d.year; };
@@ -69,6 +72,9 @@ std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& rec
     out << '\n';
   }
   return out.str();
+}
+std::string periods_of(const PlotSettings& settings, const std::vector<Rec>& recs) {
+  return periods_text(traffic_of(settings, recs));
 }
 
 PlotSettings unit(PeriodUnit u, std::uint16_t days = 1, rec_date start = {}) {
@@ -257,6 +263,53 @@ TEST(Traffic, UplinksAndGroupTotals) {
   EXPECT_EQ(t.group_files, (std::vector<std::uint64_t>{2, 2}));
   EXPECT_EQ(t.group_bytes, (std::vector<std::uint64_t>{8000000000u, 8000000000u}));
   EXPECT_EQ(t.periods.size(), 17u);
+}
+
+// Pinned units, each from its own start, filled at once: each the periods
+// and cells that an accumulator of that unit and start alone gives, and
+// the totals and latest day of each group from that start (0 and none
+// for a group without traffic since).
+TEST(Traffic, PinnedUnitsAreEachAsTheirOwnAccumulator) {
+  std::vector<Rec> recs;
+  for (std::uint32_t k = 0; k < 400; ++k) {
+    const civil_day day = civil_day_of(TODAY) - static_cast<civil_day>((k * 37) % 700);
+    recs.push_back({date_of_civil_day(day), k % 5 == 0 ? "OLD" : (k % 2 ? "A" : "B"), 100 + k});
+  }
+  recs.push_back({{1, 1, 1990}, "ANCIENT", 7});
+  const std::vector<PlotSettings> alone = {days(1, {1, 7, 1997}),
+                                           unit(PeriodUnit::week, 7, {5, 8, 1996}),
+                                           unit(PeriodUnit::month), unit(PeriodUnit::year)};
+  std::vector<PinnedUnit> units;
+  for (const PlotSettings& s : alone)
+    units.push_back({s.period_unit, s.period_days, s.period_start});
+  KeyDirectory keys(alone[0].area_masks, alone[0].uplink_masks);
+  TrafficAccumulator pinned(alone[0], TODAY, keys, units);
+  feed(pinned, recs);
+  const std::vector<Traffic> all = pinned.finish_pinned();
+  ASSERT_EQ(all.size(), alone.size());
+  for (std::size_t u = 0; u < alone.size(); ++u) {
+    const Traffic own = traffic_of(alone[u], recs);
+    EXPECT_EQ(periods_text(all[u]), periods_text(own)) << u;
+    for (std::size_t g = 0; g < all[u].group_names.size(); ++g) {
+      const auto found =
+          std::find(own.group_names.begin(), own.group_names.end(), all[u].group_names[g]);
+      const bool has = found != own.group_names.end();
+      const std::size_t o = static_cast<std::size_t>(found - own.group_names.begin());
+      EXPECT_EQ(all[u].group_files[g], has ? own.group_files[o] : 0) << u << all[u].group_names[g];
+      EXPECT_EQ(all[u].group_bytes[g], has ? own.group_bytes[o] : 0) << u << all[u].group_names[g];
+      if (has) {
+        EXPECT_EQ(all[u].group_last_day[g], own.group_last_day[o]) << u;
+      }
+    }
+  }
+  // ANCIENT has no traffic in the days from 1 July, and its latest day in
+  // the months.
+  const Traffic& recent = all[0];
+  const auto at = std::find(recent.group_names.begin(), recent.group_names.end(), "ANCIENT");
+  ASSERT_NE(at, recent.group_names.end());
+  EXPECT_EQ(recent.group_files[static_cast<std::size_t>(at - recent.group_names.begin())], 0u);
+  EXPECT_EQ(all[2].group_last_day[static_cast<std::size_t>(at - recent.group_names.begin())],
+            civil_day_of({1, 1, 1990}));
 }
 
 TEST(Traffic, AMillionRecordsOfOnePeriodAndGroupAreOneCell) {
