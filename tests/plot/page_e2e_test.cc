@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <filesystem>
 
 #include "tests/plot/fixture.h"
 #include "tests/plot/plot_run.h"
@@ -125,15 +125,11 @@ TEST(Page, WritesWhatTheSwitchesAskFor) {
     write_file(dir.file("ORVEN.STA"), plot_fixture());
     const RunResult r = run_plot(dir.path(), c.args);
     EXPECT_EQ(r.status, c.written.empty() ? 99 : 0) << c.args[0];  // PLOT_FAILED
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-      if (entry.path().filename() != "ORVEN.STA") names.push_back(entry.path().filename());
-    }
-    std::sort(names.begin(), names.end());
+    EXPECT_EQ(without_carriage_returns(r.err), c.err) << c.args[0];
     std::vector<std::string> expected = c.written;
+    expected.push_back("ORVEN.STA");
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(names, expected) << c.args[0];
+    EXPECT_EQ(files_in(dir.path()), expected) << c.args[0];
   }
 }
 

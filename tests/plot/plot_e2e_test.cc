@@ -13,13 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> files_in(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 TEST(PlotRun, UsageOnInvalidSwitchesAfterTheProblem) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), plot_fixture());

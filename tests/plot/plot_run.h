@@ -24,6 +24,9 @@ std::string plot_usage_text();
 std::string plot_golden(const std::string& name);
 std::string examples_dir();
 
+// The names in dir, sorted.
+std::vector<std::string> files_in(const std::string& dir);
+
 // The full path of a program found in PATH, or empty.
 std::string find_in_path(const std::string& name);
 
