@@ -202,7 +202,7 @@ void write_top_table(ReportStream& out, const TopTable& table, GroupBy group_by,
     p = write_text(p, "</tr>\n");
     end_piece(out, start, p);
   }
-  if (table.rows.empty()) out.put("<tr><td colspan=\"5\" class=\"name\">No traffic.</td></tr>\n");
+  if (table.rows.empty()) out.put("<tr><td colspan=\"5\" class=\"none\">No traffic.</td></tr>\n");
   char* start = out.begin_line();
   char* p = write_text(start, "</tbody>\n<tfoot><tr><th scope=\"row\">All ");
   p = write_thousands(p, table.groups);
@@ -213,7 +213,8 @@ void write_top_table(ReportStream& out, const TopTable& table, GroupBy group_by,
   p = write_thousands(p, table.files);
   p = write_text(p, "</td><td>");
   p = write_thousands(p, table.bytes);
-  p = write_text(p, "</td><td>100&#160;%</td><td></td></tr></tfoot>\n</table></div>\n");
+  p = write_text(p, table.bytes != 0 ? "</td><td>100&#160;%" : "</td><td>&#8211;");
+  p = write_text(p, "</td><td></td></tr></tfoot>\n</table></div>\n");
   end_piece(out, start, p);
 }
 

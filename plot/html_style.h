@@ -29,7 +29,7 @@ table.top { table-layout: fixed; min-width: 34rem; }
 table.top th:first-child { width: 34%; overflow: hidden; text-overflow: ellipsis; }
 caption { text-align: left; font-weight: bold; padding: 0.4rem 0.5rem; }
 th, td { padding: 0.25rem 0.5rem; text-align: right; white-space: nowrap; }
-th[scope="row"], th.name { text-align: left; font-weight: normal; }
+th[scope="row"], th.name, td.none { text-align: left; font-weight: normal; }
 thead th { border-bottom: 1px solid var(--rule); font-weight: bold; }
 tbody tr:nth-child(even) { background: var(--stripe); }
 tfoot td, tfoot th { border-top: 1px solid var(--rule); font-weight: bold; }
