@@ -262,19 +262,24 @@ TEST(PlotFailure, FailedWritesKeepTheOldOutputs) {
       {"write", "ENOSPC", "table.csv.tmp", "table.csv: No space left on device"},
       {"fsync", "EIO", "orven.svg.tmp", "orven.svg: Input/output error"},
       {"rename", "EACCES", "orven.svg.tmp", "orven.svg: Permission denied"},
+      // The page is written last, and the others wait for it.
+      {"write", "ENOSPC", "orven.html.tmp", "orven.html: No space left on device"},
   };
   for (const auto& c : cases) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), plot_fixture());
     write_file(dir.file("orven.svg"), "old chart");
     write_file(dir.file("table.csv"), "old table");
-    const RunResult r = injected(dir.path(), {"/Ctable.csv"}, c.path, c.call, c.error);
+    write_file(dir.file("orven.html"), "old page");
+    const RunResult r =
+        injected(dir.path(), {"/Oorven.svg", "/Ctable.csv", "/H"}, c.path, c.call, c.error);
     EXPECT_EQ(r.status, 99) << c.call;
     EXPECT_EQ(r.err, std::string("Fatal : cannot write ") + c.text + "\n") << c.call;
     EXPECT_EQ(read_file(dir.file("orven.svg")), "old chart") << c.call;
     EXPECT_EQ(read_file(dir.file("table.csv")), "old table") << c.call;
+    EXPECT_EQ(read_file(dir.file("orven.html")), "old page") << c.call;
     EXPECT_EQ(files_in(dir.path()),
-              (std::vector<std::string>{"ORVEN.STA", "orven.svg", "table.csv"}))
+              (std::vector<std::string>{"ORVEN.STA", "orven.html", "orven.svg", "table.csv"}))
         << c.call;
   }
 }
