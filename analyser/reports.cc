@@ -410,7 +410,7 @@ void print_no_traffic(RunState& state) {
   std::vector<LastFile> last(entries.size());
   std::uint8_t scratch[STAT_REC_SIZE];
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::uint8_t* raw = record_at(*state.records, table.files_of(k).last_file, scratch);
+    const std::uint8_t* raw = record_at(*state.records, table.last_file(k), scratch);
     if (raw == nullptr) {
       state.area_table.clear();
       return;

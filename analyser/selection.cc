@@ -33,11 +33,14 @@ void print_unsorted_record(RunState& state, const std::uint8_t* raw) {
 ScanGroups scan_groups(const Settings& s) {
   ReportMode mode = s.report_mode;
   if (s.total_days != 0 && mode == ReportMode::unsorted) mode = ReportMode::by_area;
-  const bool uplinks = groups_by_uplink(mode);
-  // Totals by uplink alone are the one grouped report that needs no tag.
-  const bool areas = mode != ReportMode::unsorted && (groups_by_area(mode) || s.total_days == 0);
-  // The reports that keep no list of files can take a block's totals.
-  return {areas, uplinks, mode != ReportMode::unsorted && area_keeps(s) != Keep::every_file};
+  const bool by_area = groups_by_area(mode);
+  const bool by_uplink = groups_by_uplink(mode);
+  // The uplink listing names each file's area: totals by uplink alone are
+  // the one grouped report that needs no tag.
+  const bool areas = by_area || (by_uplink && s.total_days == 0);
+  // The reports that keep no files can take a block's totals.
+  const bool keeps_files = (by_area && area_keeps_files(s)) || (by_uplink && uplink_keeps_files(s));
+  return {areas, by_uplink, (by_area || by_uplink) && !keeps_files};
 }
 
 namespace {
@@ -69,8 +72,8 @@ void take_block(RunState& state, const ScannedBlock& block) {
   // The first record settles the mode, before the mode is asked.
   if (!state.period.opened()) start_first_period(state);
   const KeyDirectory& keys = state.keys;
-  const bool totals = state.settings.total_days != 0;
-  const Keep keep = area_keeps(state.settings);
+  const bool area_files = area_keeps_files(state.settings);
+  const bool uplink_files = uplink_keeps_files(state.settings);
   AreaTable& areas = state.area_table;
   UplinkTable& uplinks = state.uplink_table;
   const bool by_area = groups_by_area(state.settings.report_mode);
@@ -87,20 +90,20 @@ void take_block(RunState& state, const ScannedBlock& block) {
     if (by_area) {
       for (std::size_t g = 0; g < block.area_groups; ++g) {
         const GroupTotal& t = block.area_totals[g];
-        areas.add_total(t.id, keys, keep, t.files, t.bytes, t.last);
+        areas.add_total(t.id, keys, t);
       }
     }
     if (by_uplink) {
       for (std::size_t g = 0; g < block.uplink_groups; ++g) {
         const GroupTotal& t = block.uplink_totals[g];
-        uplinks.add_total(t.id, keys, t.files, t.bytes);
+        uplinks.add_total(t.id, keys, t);
       }
     }
     for (std::size_t s = 0; s < block.straggler_count; ++s) {
       const std::size_t k = block.stragglers[s];
       if (!state.period.not_before_start(block.records[k].day)) continue;
-      if (by_area) add_to_areas(areas, keys, keep, block.records[k], block.first + k);
-      if (by_uplink) add_to_uplinks(uplinks, keys, !totals, block.records[k], block.first + k);
+      if (by_area) add_to_areas(areas, keys, area_files, block.records[k], block.first + k);
+      if (by_uplink) add_to_uplinks(uplinks, keys, uplink_files, block.records[k], block.first + k);
     }
     return;
   }
@@ -123,20 +126,20 @@ void take_block(RunState& state, const ScannedBlock& block) {
     case ReportMode::by_area:
       take_records(state, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
-                     add_to_areas(areas, keys, keep, record, index);
+                     add_to_areas(areas, keys, area_files, record, index);
                    });
       break;
     case ReportMode::by_uplink:
       take_records(state, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
-                     add_to_uplinks(uplinks, keys, !totals, record, index);
+                     add_to_uplinks(uplinks, keys, uplink_files, record, index);
                    });
       break;
     case ReportMode::by_area_and_uplink:
       take_records(state, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
-                     add_to_areas(areas, keys, keep, record, index);
-                     add_to_uplinks(uplinks, keys, !totals, record, index);
+                     add_to_areas(areas, keys, area_files, record, index);
+                     add_to_uplinks(uplinks, keys, uplink_files, record, index);
                    });
       break;
   }

@@ -5,11 +5,11 @@
 namespace orven {
 
 void add_to_areas(RunState& state, const ScannedRecord& record, record_index index) {
-  add_to_areas(state.area_table, state.keys, area_keeps(state.settings), record, index);
+  add_to_areas(state.area_table, state.keys, area_keeps_files(state.settings), record, index);
 }
 
 void add_to_uplinks(RunState& state, const ScannedRecord& record, record_index index) {
-  add_to_uplinks(state.uplink_table, state.keys, state.settings.total_days == 0, record, index);
+  add_to_uplinks(state.uplink_table, state.keys, uplink_keeps_files(state.settings), record, index);
 }
 
 void free_tables(RunState& state) {

@@ -15,19 +15,23 @@ namespace orven {
 
 struct RunState;
 
-// What an area entry keeps of each file under these settings.
-inline Keep area_keeps(const Settings& s) {
-  return s.total_days != 0 ? Keep::nothing : s.idle_days != 0 ? Keep::last_file : Keep::every_file;
+// The listings keep every file of a group, to read them again; the totals
+// and the no-traffic report keep only the counts (and a group's last file).
+inline bool area_keeps_files(const Settings& s) {
+  return s.total_days == 0 && s.idle_days == 0;
+}
+inline bool uplink_keeps_files(const Settings& s) {
+  return s.total_days == 0;
 }
 
 // Counts a selected record, numbered index in the file, in its area, and
-// keeps what the report needs of it (keep: area_keeps()).
-inline void add_to_areas(AreaTable& table, const KeyDirectory& keys, Keep keep,
+// keeps the file for a listing (keep_files: area_keeps_files()).
+inline void add_to_areas(AreaTable& table, const KeyDirectory& keys, bool keep_files,
                          const ScannedRecord& record, record_index index) {
-  table.add(record.area, keys, keep, record.size, index);
+  table.add(record.area, keys, keep_files, record.size, index);
 }
-// The same in its uplink, keeping the file for a listing (keep_files); the
-// uplink listing names each file's area by the record's area number.
+// The same in its uplink (keep_files: uplink_keeps_files()); the uplink
+// listing names each file's area by the record's area number.
 inline void add_to_uplinks(UplinkTable& table, const KeyDirectory& keys, bool keep_files,
                            const ScannedRecord& record, record_index index) {
   table.add(record.uplink, keys, keep_files, record.size, index, record.area);

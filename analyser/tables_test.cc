@@ -29,9 +29,9 @@ class Records {
     scanner_.scan(raw, 1, &r);
     return r;
   }
-  void add(AreaTable& table, const stat_rec& rec, Keep keep) {
+  void add(AreaTable& table, const stat_rec& rec, bool keep_file) {
     const ScannedRecord r = scan(rec);
-    table.add(r.area, keys, keep, r.size, next_++);
+    table.add(r.area, keys, keep_file, r.size, next_++);
   }
   void add(UplinkTable& table, const stat_rec& rec, bool keep_files) {
     const ScannedRecord r = scan(rec);
@@ -65,9 +65,9 @@ std::vector<std::string> tags_of(const AreaTable& table) {
 TEST(AreaTable, FirstAppearanceOrderAndFileOrder) {
   Records records;
   AreaTable table;
-  records.add(table, make_record({.size = 100, .areatag = "A"}), Keep::every_file);
-  records.add(table, make_record({.size = 200, .areatag = "B"}), Keep::every_file);
-  records.add(table, make_record({.size = 300, .areatag = "a"}), Keep::every_file);
+  records.add(table, make_record({.size = 100, .areatag = "A"}), true);
+  records.add(table, make_record({.size = 200, .areatag = "B"}), true);
+  records.add(table, make_record({.size = 300, .areatag = "a"}), true);
   ASSERT_EQ(tags_of(table), (std::vector<std::string>{"A", "B"}));
   const sorted_by_area& a = table.entries()[0];
   EXPECT_EQ(a.count, 2u);
@@ -81,13 +81,13 @@ TEST(AreaTable, KeyIsTheTextUpToItsNul) {
   AreaTable table;
   stat_rec junk = make_record({.areatag = "AREA"});
   junk.areatag[10] = 'x';  // behind the NUL: not part of the tag
-  records.add(table, make_record({.areatag = "AREA"}), Keep::nothing);
-  records.add(table, junk, Keep::nothing);
+  records.add(table, make_record({.areatag = "AREA"}), false);
+  records.add(table, junk, false);
   // A trailing blank belongs to the tag; a tag filling the field has no NUL.
-  records.add(table, make_record({.areatag = "AREA "}), Keep::nothing);
-  records.add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
-  records.add(table, make_record({.areatag = std::string(39, 'L')}), Keep::nothing);
-  records.add(table, make_record({.areatag = std::string(40, 'L')}), Keep::nothing);
+  records.add(table, make_record({.areatag = "AREA "}), false);
+  records.add(table, make_record({.areatag = std::string(40, 'L')}), false);
+  records.add(table, make_record({.areatag = std::string(39, 'L')}), false);
+  records.add(table, make_record({.areatag = std::string(40, 'L')}), false);
   EXPECT_EQ(tags_of(table), (std::vector<std::string>{"AREA", "AREA ", std::string(40, 'L'),
                                                       std::string(39, 'L')}));
   EXPECT_EQ(table.entries()[0].count, 2u);
@@ -104,7 +104,7 @@ TEST(AreaTable, ManyAreasKeepOrderAndCounts) {
       if (k % 3 < round) continue;
       const std::string tag = "AREA" + std::to_string(k);
       records.add(table, make_record({.size = static_cast<std::uint32_t>(k), .areatag = tag}),
-                  Keep::nothing);
+                  false);
       ++counts[tag];
     }
   }
@@ -123,8 +123,7 @@ TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
   Records records;
   AreaTable table;
   for (int k = 0; k < 70000; ++k) {
-    records.add(table, make_record({.size = 4000000000u, .areatag = "BIG"}),
-                k < 3 ? Keep::every_file : Keep::nothing);
+    records.add(table, make_record({.size = 4000000000u, .areatag = "BIG"}), k < 3);
   }
   const sorted_by_area& e = table.entries()[0];
   EXPECT_EQ(e.count, 70000u);
@@ -135,12 +134,11 @@ TEST(AreaTable, CountsAndTotalsAreSixtyFourBit) {
 TEST(AreaTable, LastFileOnlyForTheNoTrafficReport) {
   Records records;
   AreaTable table;
-  records.add(table, make_record({.received = {9, 3, 1997}, .areatag = "A"}), Keep::last_file);
-  records.add(table, make_record({.received = {1, 3, 1997}, .areatag = "A"}), Keep::last_file);
+  records.add(table, make_record({.received = {9, 3, 1997}, .areatag = "A"}), false);
+  records.add(table, make_record({.received = {1, 3, 1997}, .areatag = "A"}), false);
   EXPECT_EQ(table.entries()[0].count, 2u);
-  const area_files& kept = table.files_of(0);
-  EXPECT_TRUE(kept.files.empty());
-  EXPECT_EQ(kept.last_file, 1u) << "the last in file order, not the latest date";
+  EXPECT_TRUE(table.files_of(0).files.empty());
+  EXPECT_EQ(table.last_file(0), 1u) << "the last in file order, not the latest date";
 }
 
 // Each period numbers its entries afresh, whatever the groups' numbers.
@@ -148,13 +146,13 @@ TEST(AreaTable, ClearStartsAfresh) {
   Records records;
   AreaTable table;
   for (int k = 0; k < 3000; ++k) {
-    records.add(table, make_record({.areatag = "T" + std::to_string(k)}), Keep::every_file);
+    records.add(table, make_record({.areatag = "T" + std::to_string(k)}), true);
   }
   table.clear();
   EXPECT_EQ(table.count(), 0u);
-  records.add(table, make_record({.areatag = "T5"}), Keep::every_file);
-  records.add(table, make_record({.areatag = "T2999"}), Keep::every_file);
-  records.add(table, make_record({.areatag = "T5"}), Keep::every_file);
+  records.add(table, make_record({.areatag = "T5"}), true);
+  records.add(table, make_record({.areatag = "T2999"}), true);
+  records.add(table, make_record({.areatag = "T5"}), true);
   EXPECT_EQ(tags_of(table), (std::vector<std::string>{"T5", "T2999"}));
   EXPECT_EQ(table.entries()[0].count, 2u);
   EXPECT_EQ(files_of(table.files_of(0).files), (std::vector<record_index>{3000, 3002}));
@@ -166,7 +164,7 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
   const int n = 10 * static_cast<int>(CHUNK_ITEMS) + 5;
   for (int k = 0; k < n; ++k) {
     for (const char* tag : {"ONE", "TWO"}) {
-      records.add(table, make_record({.areatag = tag}), Keep::every_file);
+      records.add(table, make_record({.areatag = tag}), true);
     }
     ASSERT_EQ(table.files_of(0).files.newest(), static_cast<record_index>(2 * k));
   }

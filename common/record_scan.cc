@@ -71,7 +71,8 @@ struct Slot {
 // A block with more records dated before its first is taken record by record.
 constexpr std::size_t MAX_STRAGGLERS = 64;
 
-// Adds up a block's records by group, on the thread that decoded them.
+// Adds up a block's records by group, on the thread that decoded them, as
+// the taker would count them one by one.
 class BlockTotals {
  public:
   void add_up(const ScannedRecord* records, std::size_t count, std::uint64_t first, bool areas,
@@ -79,13 +80,8 @@ class BlockTotals {
     slot.earliest_day = records[0].day;
     slot.latest_day = records[0].day;
     slot.dated_back = 0;
-    slot.area_totals.clear();
-    slot.uplink_totals.clear();
-    if (++generation_ == 0) {  // a new count of blocks: no place is of this one
-      std::fill(area_seen_.begin(), area_seen_.end(), 0);
-      std::fill(uplink_seen_.begin(), uplink_seen_.end(), 0);
-      generation_ = 1;
-    }
+    area_counts_.clear();
+    uplink_counts_.clear();
     slot.stragglers.clear();
     slot.totals_usable = true;
     for (std::size_t k = 0; k < count; ++k) {
@@ -100,37 +96,17 @@ class BlockTotals {
         if (slot.totals_usable) slot.stragglers.push_back(static_cast<std::uint32_t>(k));
         continue;
       }
-      if (areas) add(r.area, r.size, first + k, area_seen_, area_place_, slot.area_totals);
-      if (uplinks) {
-        add(r.uplink, r.size, first + k, uplink_seen_, uplink_place_, slot.uplink_totals);
-      }
+      if (areas) count_record(area_counts_.of(r.area), r.size, first + k);
+      if (uplinks) count_record(uplink_counts_.of(r.uplink), r.size, first + k);
     }
+    // In the order of the groups' first records in the block.
+    slot.area_totals = area_counts_.in_order();
+    slot.uplink_totals = uplink_counts_.in_order();
   }
 
  private:
-  void add(std::uint32_t id, std::uint32_t size, std::uint64_t index,
-           std::vector<std::uint32_t>& seen, std::vector<std::uint32_t>& place,
-           std::vector<GroupTotal>& totals) {
-    if (id >= seen.size()) {
-      seen.resize(std::max<std::size_t>(2 * seen.size(), id + 256), 0);
-      place.resize(seen.size());
-    }
-    if (seen[id] != generation_) {
-      seen[id] = generation_;
-      place[id] = static_cast<std::uint32_t>(totals.size());
-      totals.push_back({id, 0, 0, 0});
-    }
-    GroupTotal& total = totals[place[id]];
-    ++total.files;
-    total.bytes += size;
-    total.last = index;
-  }
-
-  std::uint32_t generation_ = 0;
-  std::vector<std::uint32_t> area_seen_;  // generation_ for the groups of this block
-  std::vector<std::uint32_t> area_place_;
-  std::vector<std::uint32_t> uplink_seen_;
-  std::vector<std::uint32_t> uplink_place_;
+  GroupCounts area_counts_;
+  GroupCounts uplink_counts_;
 };
 
 // What a thread needs of its own to read and decode blocks.

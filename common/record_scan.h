@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "common/day_calendar.h"
+#include "common/group_count.h"
 #include "common/key_directory.h"
 #include "common/period_engine.h"
 #include "common/record_reader.h"
@@ -39,16 +40,6 @@ struct ScanGroups {
   // Each block's totals by the groups numbered (see GroupTotal), for the
   // reports that count records and keep nothing else of them.
   bool totals = false;
-};
-
-// What the records of a block that no mask leaves out bring one group: in
-// a block that lies inside one period, what record after record would
-// add to the group's totals, at once.
-struct GroupTotal {
-  std::uint32_t id = 0;  // the group's number
-  std::uint32_t files = 0;
-  std::uint64_t bytes = 0;
-  std::uint64_t last = 0;  // the index of the group's last record in the file
 };
 
 // Decodes one record at a time; one per thread.
@@ -115,10 +106,13 @@ struct ScannedBlock {
   // With totals: the first record's day and the latest of the block, how
   // many records are dated before the record before them (from the second
   // on), and the totals of the groups in the order of their first records
-  // in the block, of every record but the masked ones and the stragglers:
-  // those dated before the first (k in stragglers[0, straggler_count)),
-  // which may lie before the open period. Nothing where a block has too
-  // many of them.
+  // in the block (GroupTotal), of every record but the masked ones and the
+  // stragglers: those dated before the first (k in stragglers[0,
+  // straggler_count)), which may lie before the open period. Nothing where
+  // a block has too many of them. The records of a group count in its
+  // total by count_record(), as record after record would count in the
+  // group's table (common/group_count.h): in a block that lies inside one
+  // period, the taker counts them all at once.
   day_number earliest_day = 0;
   day_number latest_day = 0;
   std::uint32_t dated_back = 0;
