@@ -80,11 +80,12 @@ void open_report(Env& env, RunState& state, ReadableFile& stat_file) {
 // period or not at all, which the report itself cannot show. Written in
 // pieces, with nothing allocated: it also follows a failed allocation.
 void note_dated_back(Env& env, const RunState& state) {
-  if (state.dated_back == 0) return;
-  const bool one = state.dated_back == 1;
+  const std::uint64_t dated_back = state.dated_back.count();
+  if (dated_back == 0) return;
+  const bool one = dated_back == 1;
   const std::string_view them = one ? "it" : "them";
   char count[24];
-  const std::to_chars_result written = std::to_chars(count, count + sizeof count, state.dated_back);
+  const std::to_chars_result written = std::to_chars(count, count + sizeof count, dated_back);
   say(env, "Note : ");
   say(env, std::string_view(count, static_cast<std::size_t>(written.ptr - count)));
   say(env, one ? " record is" : " records are");

@@ -36,11 +36,9 @@ struct RunState {
   // in a period of no days of its own.
   PeriodEngine period{EmptyPeriods::one_per_record};
 
-  // Records dated before the record before them, and the last record's day
-  // (0 before the first): the periods only move forward, so such records
-  // may be left out or counted in a later period. The user is told.
-  std::uint64_t dated_back = 0;
-  day_number previous_day = 0;
+  // Counted a block at a time as the blocks come, whichever way they are
+  // taken.
+  DatedBackCount dated_back;
 
   MaskInfo area_masks;
   MaskInfo uplink_masks;

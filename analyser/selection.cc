@@ -46,9 +46,8 @@ ScanGroups scan_groups(const Settings& s) {
 namespace {
 
 // Takes the records of the block, counting each selected one with
-// count(record, raw, index): the period and its roll-over, the
-// dates going back, the masks' verdict and the period's start, in file
-// order.
+// count(record, raw, index): the period and its roll-over, the masks'
+// verdict and the period's start, in file order.
 template <class Count>
 void take_records(RunState& state, const ScannedBlock& block, Count&& count) {
   PeriodEngine& period = state.period;
@@ -58,8 +57,6 @@ void take_records(RunState& state, const ScannedBlock& block, Count&& count) {
     const day_number day = period.take_day(
         record.day, [raw] { return decode_rec_date(raw + stat_rec_offset::received); },
         [&state] { print_report(state); });
-    if (day < state.previous_day) ++state.dated_back;
-    state.previous_day = day;
     if (record.masked || !period.not_before_start(day)) continue;
     count(record, raw, block.first + k);
   }
@@ -69,6 +66,7 @@ void take_records(RunState& state, const ScannedBlock& block, Count&& count) {
 
 void take_block(RunState& state, const ScannedBlock& block) {
   if (block.count == 0) return;
+  state.dated_back.take(block);
   // The first record settles the mode, before the mode is asked.
   if (!state.period.opened()) start_first_period(state);
   const KeyDirectory& keys = state.keys;
@@ -84,9 +82,6 @@ void take_block(RunState& state, const ScannedBlock& block) {
       })) {
     // Inside one period, and none of the records closes it: the block's
     // totals are what its records would add one by one.
-    if (block.records[0].day < state.previous_day) ++state.dated_back;
-    state.dated_back += block.dated_back;
-    state.previous_day = block.records[block.count - 1].day;
     if (by_area) {
       for (std::size_t g = 0; g < block.area_groups; ++g) {
         const GroupTotal& t = block.area_totals[g];

@@ -9,7 +9,10 @@
 
 namespace orven {
 
-void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out) {
+std::uint32_t RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out) {
+  // A count of its own: the first record, compared with none, is the
+  // taker's to compare with the block before.
+  DatedBackCount dated_back;
   for (std::size_t k = 0; k < count + (areas_ ? AHEAD : 0); ++k) {
     // The area of record k - AHEAD first: its pending slot is record k's.
     if (areas_ && k >= AHEAD) {
@@ -26,6 +29,7 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
     ScannedRecord& r = out[k];
     r.size = load_u32(rec + stat_rec_offset::size);
     r.day = days_.of(decode_rec_date(rec + stat_rec_offset::received));
+    dated_back.take(r.day);
     r.masked = false;
     if (uplinks_) {
       const node_addr addr = decode_node_addr(rec + stat_rec_offset::uplink);
@@ -40,6 +44,7 @@ void RecordScanner::scan(const std::uint8_t* raw, std::size_t count, ScannedReco
       keys_.prefetch_area(next.hash);
     }
   }
+  return static_cast<std::uint32_t>(dated_back.count());
 }
 
 namespace {
@@ -79,7 +84,6 @@ class BlockTotals {
               bool uplinks, Slot& slot) {
     slot.earliest_day = records[0].day;
     slot.latest_day = records[0].day;
-    slot.dated_back = 0;
     area_counts_.clear();
     uplink_counts_.clear();
     slot.stragglers.clear();
@@ -87,7 +91,6 @@ class BlockTotals {
     for (std::size_t k = 0; k < count; ++k) {
       const ScannedRecord& r = records[k];
       slot.latest_day = std::max(slot.latest_day, r.day);
-      if (k > 0 && r.day < records[k - 1].day) ++slot.dated_back;
       if (r.masked) continue;
       if (r.day < slot.earliest_day) {
         // Dated before the block's first record, perhaps before the period:
@@ -181,6 +184,7 @@ class Scan {
  private:
   ScannedBlock block_of(const Slot& slot, std::uint64_t k) const {
     ScannedBlock block{k * BLOCK_RECORDS, slot.count, slot.bytes.data(), slot.records.data()};
+    block.dated_back = slot.dated_back;
     if (text_ != nullptr) {
       block.text = slot.text.data();
       block.text_ends = slot.text_ends.data();
@@ -190,7 +194,6 @@ class Scan {
       block.straggler_count = slot.stragglers.size();
       block.earliest_day = slot.earliest_day;
       block.latest_day = slot.latest_day;
-      block.dated_back = slot.dated_back;
       if (groups_.areas) {
         block.area_totals = slot.area_totals.data();
         block.area_groups = slot.area_totals.size();
@@ -219,7 +222,7 @@ class Scan {
       slot.status = worker.reader.status();
       return;
     }
-    worker.scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
+    slot.dated_back = worker.scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
     if (groups_.totals && slot.count != 0) {
       totals.add_up(slot.records.data(), slot.count, k * BLOCK_RECORDS, groups_.areas,
                     groups_.uplinks, slot);

@@ -52,9 +52,10 @@ class RecordScanner {
         area_masks_(directory.area_masks()),
         uplink_masks_(directory.uplink_masks()) {}
 
-  // The count records of STAT_REC_SIZE bytes each at raw, into out. Throws
-  // std::bad_alloc when a new group cannot be numbered.
-  void scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out);
+  // The count records of STAT_REC_SIZE bytes each at raw, into out; gives
+  // how many of them are dated before the record before them, from the
+  // second on. Throws std::bad_alloc when a new group cannot be numbered.
+  std::uint32_t scan(const std::uint8_t* raw, std::size_t count, ScannedRecord* out);
 
  private:
   KeyDirectory& keys_;
@@ -103,10 +104,12 @@ struct ScannedBlock {
   // text_ends[k]).
   const char* text = nullptr;
   const std::uint32_t* text_ends = nullptr;
-  // With totals: the first record's day and the latest of the block, how
-  // many records are dated before the record before them (from the second
-  // on), and the totals of the groups in the order of their first records
-  // in the block (GroupTotal), of every record but the masked ones and the
+  // How many records are dated before the record before them in the
+  // block, from the second on (what RecordScanner::scan() gives).
+  std::uint32_t dated_back = 0;
+  // With totals: the first record's day and the latest of the block, and
+  // the totals of the groups in the order of their first records in the
+  // block (GroupTotal), of every record but the masked ones and the
   // stragglers: those dated before the first (k in stragglers[0,
   // straggler_count)), which may lie before the open period. Nothing where
   // a block has too many of them. The records of a group count in its
@@ -115,7 +118,6 @@ struct ScannedBlock {
   // period, the taker counts them all at once.
   day_number earliest_day = 0;
   day_number latest_day = 0;
-  std::uint32_t dated_back = 0;
   const std::uint32_t* stragglers = nullptr;
   std::size_t straggler_count = 0;
   const GroupTotal* area_totals = nullptr;
@@ -127,6 +129,34 @@ struct ScannedBlock {
     const std::uint32_t begin = k == 0 ? 0 : text_ends[k - 1];
     return {text + begin, text_ends[k] - begin};
   }
+};
+
+// The records dated before the record before them, counted in file order.
+// The periods only move forward, so such records may be left out or counted
+// in a later period: the user is told how many there were. The decoding
+// counts a block's records (RecordScanner::scan()), the taker the blocks
+// (take(const ScannedBlock&)), each one's first record against the block
+// before.
+class DatedBackCount {
+ public:
+  // The next record, of that day.
+  void take(day_number day) {
+    count_ += day < last_ ? 1 : 0;
+    last_ = day;
+  }
+  // The next block, not empty, whose records after the first the decoding
+  // counted.
+  void take(const ScannedBlock& block) {
+    take(block.records[0].day);
+    count_ += block.dated_back;
+    last_ = block.records[block.count - 1].day;
+  }
+
+  std::uint64_t count() const { return count_; }
+
+ private:
+  std::uint64_t count_ = 0;
+  day_number last_ = 0;  // the last record's; 0 before the first
 };
 
 // True when a block with totals can be taken by them in the open period:
