@@ -13,6 +13,7 @@
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
+#include "analyser/tables.h"
 #include "common/exception_name.h"
 #include "common/record_scan.h"
 #include "common/stat_file_search.h"
@@ -56,36 +57,36 @@ void say_line(Env& env, std::string_view text) {
   say(env, line);
 }
 
-// The /O file when it can be used, else standard output (and out_name
-// empty, so that nothing closes standard output). A name longer than the
-// build's paths counts as a file that cannot be opened, and the statistics
-// file itself, under any name, as one that must not be: writing the report
-// there would cut the user's data. Which file it is is asked of the open
-// descriptor before anything is cut, so that a link switched after a look
-// at the name cannot lead the report onto the statistics file.
-void open_report(Env& env, RunState& state, ReadableFile& stat_file) {
-  std::string& name = state.settings.out_name;
-  if (!name.empty() && name.size() <= state.profile.max_path) {
+// The /O file named when it can be used, else standard output: true for
+// the /O file. A name longer than the build's paths counts as a file that
+// cannot be opened, and the statistics file itself, under any name, as one
+// that must not be: writing the report there would cut the user's data.
+// Which file it is is asked of the open descriptor before anything is cut,
+// so that a link switched after a look at the name cannot lead the report
+// onto the statistics file.
+bool open_report(Env& env, const Profile& profile, const std::string& name, ReadableFile& stat_file,
+                 ReportStream& out) {
+  if (!name.empty() && name.size() <= profile.max_path) {
     Result<std::unique_ptr<WritableFile>> file = env.open_write(name, FileMode::text);
     if (file && !is_stat_file(**file, stat_file) && (*file)->truncate()) {
-      state.out_stream.attach(std::move(*file));
-      return;
+      out.attach(std::move(*file));
+      return true;
     }
   }
-  name.clear();
-  state.out_stream.attach(env.standard_output());
+  out.attach(env.standard_output());
+  return false;
 }
 
 // After the report: records out of date order were reported in the wrong
 // period or not at all, which the report itself cannot show. Written in
 // pieces, with nothing allocated: it also follows a failed allocation.
-void note_dated_back(Env& env, const RunState& state) {
-  const std::uint64_t dated_back = state.dated_back.count();
-  if (dated_back == 0) return;
-  const bool one = dated_back == 1;
+void note_dated_back(Env& env, const DatedBackCount& dated_back) {
+  if (dated_back.count() == 0) return;
+  const bool one = dated_back.count() == 1;
   const std::string_view them = one ? "it" : "them";
   char count[24];
-  const std::to_chars_result written = std::to_chars(count, count + sizeof count, dated_back);
+  const std::to_chars_result written =
+      std::to_chars(count, count + sizeof count, dated_back.count());
   say(env, "Note : ");
   say(env, std::string_view(count, static_cast<std::size_t>(written.ptr - count)));
   say(env, one ? " record is" : " records are");
@@ -100,9 +101,18 @@ void note_dated_back(Env& env, const RunState& state) {
 
 // The way out after a failure: the tables go, and what the report stream
 // holds is written out, before any message about the failure.
-void give_up(RunState& state) {
-  free_tables(state);
-  (void)state.out_stream.close();
+void give_up(RunState& run) {
+  free_tables(run);
+  (void)run.out_stream.close();
+}
+
+// The way out after a failure with a message: the message after what the
+// report holds, the note after the message.
+int fail(Env& env, RunState& run, std::string_view message) {
+  give_up(run);
+  say_line(env, message);
+  note_dated_back(env, run.dated_back);
+  return EXIT_FAILED;
 }
 
 // "Thrown <type>", without allocating: memory may have run out.
@@ -116,16 +126,17 @@ void say_thrown(Env& env, const std::exception& e) {
 // file order, up to the end of the block in which the report stream fails
 // or a listing could not read its records again. The failed read's status
 // after a read error; an exception goes through.
-Status process_records(RunState& state, ReadableFile& file, std::uint64_t count) {
+Status process_records(const Options& options, RunState& run, ReadableFile& file,
+                       std::uint64_t count) {
   Status reread = Status::ok();
   const Status read = scan_records(
-      file, count, state.keys, scan_groups(state.settings), scan_workers(),
+      file, count, run.keys, scan_groups(options.settings), scan_workers(),
       [&](const ScannedBlock& block) {
-        take_block(state, block);
-        if (state.records != nullptr) reread = state.records->status();
-        return reread && !state.out_stream.failed();
+        take_block(options, run, block);
+        if (run.stat_file_view != nullptr) reread = run.stat_file_view->status();
+        return reread && !run.out_stream.failed();
       },
-      scan_text(state.settings));
+      scan_text(options.settings));
   return read ? reread : read;
 }
 
@@ -135,76 +146,93 @@ bool reads_records_again(const Settings& s) {
   return s.total_days == 0 && s.report_mode != ReportMode::unsorted;
 }
 
-int run(Env& env, RunState& state, const std::vector<std::string>& args, const char* argv0) {
-  const Profile& profile = state.profile;
-  const CalendarDate today = env.local_date();
-  set_today(state, {static_cast<std::uint16_t>(today.day), static_cast<std::uint16_t>(today.month),
-                    static_cast<std::uint16_t>(today.year)});
+// The statistics file, found and opened, its length, and the view that the
+// listings read it again through; the message where one cannot be had.
+struct StatInput {
+  std::unique_ptr<ReadableFile> file;
+  std::uint64_t length = 0;
+  std::unique_ptr<FileView> view;
+  std::string failure;
+};
 
-  if (args.empty() || !parse_command_line(state, env, args)) {
-    say(env, USAGE);
-    return EXIT_FAILED;
-  }
-
+StatInput open_stat_input(Env& env, const Profile& profile, const Settings& settings,
+                          const char* argv0) {
+  StatInput input;
   const std::optional<std::string> stat_path = find_stat_path(env, argv0, profile.max_path);
   if (!stat_path) {
-    say_line(env, "Fatal : cannot find ORVEN.STA");
-    return EXIT_FAILED;
+    input.failure = "Fatal : cannot find ORVEN.STA";
+    return input;
   }
   OpenedStatFile opened = open_stat_file(env, *stat_path, profile.sharing);
   if (!opened.file) {
-    say_line(env, opened.failure);
-    return EXIT_FAILED;
+    input.failure = opened.failure;
+    return input;
   }
-  std::unique_ptr<ReadableFile> stat_file = std::move(opened.file);
-  Result<std::uint64_t> length = stat_file->length();
+  Result<std::uint64_t> length = opened.file->length();
   if (!length) {
-    say_line(env, length.status().text());
-    return EXIT_FAILED;
+    input.failure = length.status().text();
+    return input;
   }
-
-  std::unique_ptr<FileView> view;
-  if (reads_records_again(state.settings)) {
+  if (reads_records_again(settings)) {
     // The no-traffic report reads one file of each area.
-    Result<std::unique_ptr<FileView>> made = stat_file->view(
-        *length, state.settings.idle_days != 0 ? ViewReads::few : ViewReads::all_over);
+    Result<std::unique_ptr<FileView>> made =
+        opened.file->view(*length, settings.idle_days != 0 ? ViewReads::few : ViewReads::all_over);
     if (!made) {
-      say_line(env, made.status().text());
-      return EXIT_FAILED;
+      input.failure = made.status().text();
+      return input;
     }
-    view = std::move(*made);
-    state.records = view.get();
+    input.view = std::move(*made);
   }
+  input.file = std::move(opened.file);
+  input.length = *length;
+  return input;
+}
 
-  open_report(env, state, *stat_file);
-  state.out_stream.put("    Orven statistics:\n\n");
-  if (state.settings.report_mode == ReportMode::unsorted && state.settings.total_days == 0) {
-    print_unsorted_header(state);
-  }
+// The records read and reported, the last period's report and the report
+// file closed: the exit code, with the messages and the note.
+int read_and_report(Env& env, const Options& options, RunState& run, StatInput& input) {
+  run.stat_file_view = input.view.get();
+  run.out_stream.put("    Orven statistics:\n\n");
+  if (options.settings.report_mode == ReportMode::unsorted) print_unsorted_header(run.out_stream);
 
-  const Status read = process_records(state, *stat_file, *length / STAT_REC_SIZE);
-  if (!read) {
-    give_up(state);
-    say_line(env, read.text());
-    note_dated_back(env, state);
-    return EXIT_FAILED;
-  }
-  stat_file.reset();
+  const Status read = process_records(options, run, *input.file, input.length / STAT_REC_SIZE);
+  if (!read) return fail(env, run, read.text());
+  input.file.reset();
 
-  if (!state.out_stream.failed()) print_report(state);
-  if (view && !view->status()) {
-    give_up(state);
-    say_line(env, view->status().text());
-    note_dated_back(env, state);
-    return EXIT_FAILED;
-  }
-  const Status written = state.out_stream.close();
-  note_dated_back(env, state);
+  if (!run.out_stream.failed()) print_report(options, run);
+  if (input.view && !input.view->status()) return fail(env, run, input.view->status().text());
+  const Status written = run.out_stream.close();
+  note_dated_back(env, run.dated_back);
   if (!written) {
     say_line(env, "Fatal : cannot write report: " + written.text());
     return EXIT_FAILED;
   }
   return EXIT_COMPLETE;
+}
+
+// The run once the state can be made: the options parsed and settled, the
+// statistics file opened, the report written. run is made here, for the
+// caller to give up with after an exception.
+int run_once(Env& env, const Profile& profile, const std::vector<std::string>& args,
+             const char* argv0, Options& options, std::optional<RunState>& run) {
+  const CalendarDate today = env.local_date();
+  options.today = {static_cast<std::uint16_t>(today.day), static_cast<std::uint16_t>(today.month),
+                   static_cast<std::uint16_t>(today.year)};
+  if (args.empty() || !parse_command_line(options, profile, env, args)) {
+    say(env, USAGE);
+    return EXIT_FAILED;
+  }
+  settle_report_mode(options.settings);
+  run.emplace(options);
+
+  StatInput input = open_stat_input(env, profile, options.settings, argv0);
+  if (!input.file) {
+    say_line(env, input.failure);
+    return EXIT_FAILED;
+  }
+  run->report_file_open =
+      open_report(env, profile, options.settings.out_name, *input.file, run->out_stream);
+  return read_and_report(env, options, *run, input);
 }
 
 }  // namespace
@@ -217,18 +245,18 @@ int run_analyser(Env& env, const Profile& profile, const std::vector<std::string
   // Memory can run out anywhere (the tables, the buffers, the last report):
   // what the report holds is written out first, then the message, and the
   // exit code is that of any failure.
-  std::optional<RunState> state;
+  Options options;
+  std::optional<RunState> run;
   try {
-    state.emplace(profile);
-    return run(env, *state, args, argv0);
+    return run_once(env, profile, args, argv0, options, run);
   } catch (const std::exception& e) {
-    if (state) give_up(*state);
+    if (run) give_up(*run);
     say_thrown(env, e);
   } catch (...) {
-    if (state) give_up(*state);
+    if (run) give_up(*run);
     say(env, "Thrown unknown\n");
   }
-  if (state) note_dated_back(env, *state);
+  if (run) note_dated_back(env, run->dated_back);
   return EXIT_FAILED;
 }
 

@@ -17,7 +17,7 @@
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
 #include "common/day_calendar.h"
-#include "tests/support/analyser_profile.h"
+#include "tests/support/held_records.h"
 #include "tests/support/mem_env.h"
 #include "tests/support/records.h"
 
@@ -444,17 +444,17 @@ Case large_totals_case(std::mt19937& random) {
 }
 
 // The case's settings and preset start, as the command line gives them.
-void apply_settings(const Case& c, RunState& state) {
-  Settings& s = state.settings;
+void apply_settings(const Case& c, Options& options) {
+  Settings& s = options.settings;
   s.report_mode = static_cast<ReportMode>(c.settings.report_mode);
   s.sort_key = static_cast<SortKey>(c.settings.sort_key);
   s.sort_reverse = c.settings.sort_reverse;
   s.total_days = c.settings.total_days;
   s.brief = c.settings.brief;
   s.idle_days = c.settings.idle_days;
-  for (const std::string& m : c.settings.area_masks) add_mask(state.area_masks, m);
-  for (const std::string& m : c.settings.uplink_masks) add_mask(state.uplink_masks, m);
-  state.period.start = c.period_start;
+  for (const std::string& m : c.settings.area_masks) add_mask(options.area_masks, m);
+  for (const std::string& m : c.settings.uplink_masks) add_mask(options.uplink_masks, m);
+  options.period_start = c.period_start;
 }
 
 stat_rec record_of(const ModelFile& f) {
@@ -472,18 +472,14 @@ constexpr std::size_t THE_FILE = SIZE_MAX;
 // (block > 0) as the file's blocks come: decoded a block at a time, then
 // taken in order, or read from a file by the decoding of the driver.
 std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0) {
-  const Profile profile = testing::test_profile();
-  RunState state(profile);
-  set_today(state, today);
   testing::StringFile out;
-  state.out_stream.attach(out);
-  apply_settings(c, state);
-  if (block == 0) {
-    for (const ModelFile& f : c.files) {
-      stat_rec rec = record_of(f);
-      process_record(state, rec);
-    }
-  } else if (block == THE_FILE) {
+  if (block == THE_FILE) {
+    Options options;
+    options.today = today;
+    apply_settings(c, options);
+    settle_report_mode(options.settings);
+    RunState run(options);
+    run.out_stream.attach(out);
     testing::MemEnv env;
     for (const ModelFile& f : c.files) {
       std::string bytes(STAT_REC_SIZE, '\0');
@@ -492,29 +488,35 @@ std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0
     }
     Result<std::unique_ptr<ReadableFile>> file = env.open_read("ORVEN.STA", Sharing::share_all);
     Result<std::unique_ptr<FileView>> view = (*file)->view(c.files.size() * STAT_REC_SIZE);
-    state.records = view->get();
-    EXPECT_TRUE(scan_records(**file, c.files.size(), state.keys, scan_groups(state.settings), 4,
-                             [&](const ScannedBlock& b) {
-                               take_block(state, b);
-                               return true;
-                             }));
-    print_report(state);
-    state.out_stream.close();
+    run.stat_file_view = view->get();
+    EXPECT_TRUE(scan_records(
+        **file, c.files.size(), run.keys, scan_groups(options.settings), 4,
+        [&](const ScannedBlock& b) {
+          take_block(options, run, b);
+          return true;
+        },
+        scan_text(options.settings)));
+    print_report(options, run);
+    run.out_stream.close();
     return out.text();
+  }
+  testing::HeldRun held(out);
+  held.options.today = today;
+  apply_settings(c, held.options);
+  if (block == 0) {
+    for (const ModelFile& f : c.files) {
+      stat_rec rec = record_of(f);
+      process_record(held, rec);
+    }
   } else {
-    for (const ModelFile& f : c.files) state.held.add(record_of(f));
-    state.records = &state.held;
-    const std::uint8_t* bytes = state.held.bytes(0, 0, nullptr);
-    RecordScanner scanner(state.keys, scan_groups(state.settings));
-    std::vector<ScannedRecord> scanned(block);
+    for (const ModelFile& f : c.files) held.records().add(record_of(f));
     for (std::size_t first = 0; first < c.files.size(); first += block) {
       const std::size_t n = std::min(block, c.files.size() - first);
-      scanner.scan(bytes + first * STAT_REC_SIZE, n, scanned.data());
-      take_block(state, {first, n, bytes + first * STAT_REC_SIZE, scanned.data()});
+      take_block(held.options, held.run(), held.scan(first, n));
     }
   }
-  print_report(state);
-  state.out_stream.close();
+  print_report(held.options, held.run());
+  held.run().out_stream.close();
   return out.text();
 }
 

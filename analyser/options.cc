@@ -1,6 +1,5 @@
 #include "analyser/options.h"
 
-#include "analyser/run_state.h"
 #include "common/ascii.h"
 #include "common/day_calendar.h"
 #include "common/option_file.h"
@@ -10,8 +9,8 @@ namespace orven {
 namespace {
 
 // The number of a /D, /P or /T switch in the build's setting width.
-std::int32_t setting_number(const RunState& state, std::string_view text, bool& has_digits) {
-  return to_setting_width(state.profile, read_number(text, has_digits));
+std::int32_t setting_number(const Profile& profile, std::string_view text, bool& has_digits) {
+  return to_setting_width(profile, read_number(text, has_digits));
 }
 
 void parse_sort(Settings& settings, std::string_view value) {
@@ -40,9 +39,9 @@ void parse_sort(Settings& settings, std::string_view value) {
 
 }  // namespace
 
-bool parse_switch(RunState& state, std::string_view text) {
+bool parse_switch(Options& options, const Profile& profile, std::string_view text) {
   if (text.empty()) return false;
-  Settings& s = state.settings;
+  Settings& s = options.settings;
   const std::string_view value = text.substr(1);
   bool has_digits = false;
   switch (ascii_upper(text[0])) {
@@ -58,28 +57,29 @@ bool parse_switch(RunState& state, std::string_view text) {
       if (s.report_mode == ReportMode::by_area) s.report_mode = ReportMode::by_area_and_uplink;
       return true;
     case 'D':
-      s.idle_days = setting_number(state, value, has_digits);
+      s.idle_days = setting_number(profile, value, has_digits);
       return has_digits && s.idle_days != 0;
     case 'T':
-      s.total_days = setting_number(state, value, has_digits);
+      s.total_days = setting_number(profile, value, has_digits);
       if (s.total_days == 0) s.total_days = 10000;
       return true;
     case 'B':
       s.brief = 1;
       return true;
     case 'P':
-      s.period_days = setting_number(state, value, has_digits);
+      s.period_days = setting_number(profile, value, has_digits);
       // The calendar takes the low 16 bits of the count.
-      state.period.start = date_minus_days(state.today, static_cast<std::uint16_t>(s.period_days));
+      options.period_start =
+          date_minus_days(options.today, static_cast<std::uint16_t>(s.period_days));
       return true;
     case 'O':
       s.out_name.assign(value);
       return true;
     case 'M':
-      add_masks(state.area_masks, value);
+      add_masks(options.area_masks, value);
       return true;
     case 'N':
-      add_masks(state.uplink_masks, value);
+      add_masks(options.uplink_masks, value);
       return true;
     case 'S':
       parse_sort(s, value);
@@ -89,16 +89,24 @@ bool parse_switch(RunState& state, std::string_view text) {
   }
 }
 
-bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args) {
-  if (!read_command_line(env, args, state.profile.sharing,
-                         [&state](std::string_view text) { return parse_switch(state, text); })) {
+bool parse_command_line(Options& options, const Profile& profile, Env& env,
+                        const std::vector<std::string>& args) {
+  if (!read_command_line(env, args, profile.sharing, [&](std::string_view text) {
+        return parse_switch(options, profile, text);
+      })) {
     return false;
   }
-  if (state.settings.idle_days != 0) {
-    state.settings.report_mode = ReportMode::by_area;
-    state.settings.total_days = 0;
+  if (options.settings.idle_days != 0) {
+    options.settings.report_mode = ReportMode::by_area;
+    options.settings.total_days = 0;
   }
   return true;
+}
+
+void settle_report_mode(Settings& settings) {
+  if (settings.total_days != 0 && settings.report_mode == ReportMode::unsorted) {
+    settings.report_mode = ReportMode::by_area;
+  }
 }
 
 }  // namespace orven

@@ -16,11 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "analyser/profile.h"
+#include "common/stat_rec.h"
+#include "common/wild_match.h"
 #include "platform/env.h"
 
 namespace orven {
-
-struct RunState;
 
 // What the report groups the records by (/U, /A, /L; /A and /L together).
 enum class ReportMode : std::uint8_t { unsorted, by_area, by_uplink, by_area_and_uplink };
@@ -47,13 +48,29 @@ struct Settings {
   std::string out_name;  // empty: standard output
 };
 
-// Applies one switch, given without its leading "-" or "/". False when the
-// switch is invalid.
-bool parse_switch(RunState& state, std::string_view text);
+// What the command line and the option file ask of a run, and the date
+// they count back from: set while the options are parsed, read-only once
+// they are settled (settle_report_mode()).
+struct Options {
+  Settings settings;
+  MaskInfo area_masks;
+  MaskInfo uplink_masks;
+  rec_date today;         // the local date, taken once before the options
+  rec_date period_start;  // /P: the first period's start; year 0: the first record's date
+};
+
+// Applies one switch, given without its leading "-" or "/", read in the
+// profile's setting width. False when the switch is invalid.
+bool parse_switch(Options& options, const Profile& profile, std::string_view text);
 
 // Applies the option file named by the first "@" argument, then every
 // switch of args (the arguments after the program name), then the /D rule.
 // False for an invalid command line.
-bool parse_command_line(RunState& state, Env& env, const std::vector<std::string>& args);
+bool parse_command_line(Options& options, const Profile& profile, Env& env,
+                        const std::vector<std::string>& args);
+
+// Settles the report mode of valid settings before the first record: total
+// statistics without a grouping are grouped by area.
+void settle_report_mode(Settings& settings);
 
 }  // namespace orven

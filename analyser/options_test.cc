@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "analyser/run_state.h"
 #include "common/read_number.h"
 #include "tests/support/analyser_profile.h"
 #include "tests/support/mem_env.h"
@@ -30,11 +29,11 @@ std::vector<std::string> masks_of(const MaskInfo& list) {
 Parsed parse(std::vector<std::string> args, int setting_bits = 32, MemEnv* env = nullptr) {
   MemEnv own;
   const Profile profile = test_profile(setting_bits);
-  RunState state(profile);
-  set_today(state, TODAY);
-  const bool valid = parse_command_line(state, env ? *env : own, args);
-  return {valid, state.settings, state.period.start, masks_of(state.area_masks),
-          masks_of(state.uplink_masks)};
+  Options options;
+  options.today = TODAY;
+  const bool valid = parse_command_line(options, profile, env ? *env : own, args);
+  return {valid, options.settings, options.period_start, masks_of(options.area_masks),
+          masks_of(options.uplink_masks)};
 }
 
 // The settings a valid command line leaves, as one comparable value.
@@ -229,10 +228,10 @@ TEST(OptionFile, Tokens) {
     MemEnv env;
     env.files["o.ini"] = c.text;
     const Profile profile = test_profile();
-    RunState state(profile);
-    set_today(state, TODAY);
-    EXPECT_EQ(parse_command_line(state, env, {"@o.ini"}), c.valid) << c.text;
-    EXPECT_EQ(static_cast<int>(state.settings.report_mode), c.report_mode) << c.text;
+    Options options;
+    options.today = TODAY;
+    EXPECT_EQ(parse_command_line(options, profile, env, {"@o.ini"}), c.valid) << c.text;
+    EXPECT_EQ(static_cast<int>(options.settings.report_mode), c.report_mode) << c.text;
   }
 }
 

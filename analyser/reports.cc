@@ -108,10 +108,10 @@ char* write_tag(char* p, const sorted_by_area& e, std::size_t length) {
 }
 
 // "\nTime period: %u/%u/%u - %u/%u/%u\n": the first and the last day.
-void print_period_line(RunState& state) {
-  const rec_date first = state.period.start;
-  const rec_date last = date_minus_days(state.period.end, 1);
-  char* p = state.out_stream.begin_line();
+void print_period_line(ReportStream& out, const PeriodEngine& period) {
+  const rec_date first = period.start;
+  const rec_date last = date_minus_days(period.end, 1);
+  char* p = out.begin_line();
   p = write_text(p, "\nTime period: ");
   for (const rec_date d : {first, last}) {
     p = write_decimal(p, d.day);
@@ -123,7 +123,7 @@ void print_period_line(RunState& state) {
   }
   p -= 3;  // no " - " after the last day
   *p++ = '\n';
-  state.out_stream.end_line(p);
+  out.end_line(p);
 }
 
 // "Total: %5u files, %10s bytes\n\n" under a listing.
@@ -401,18 +401,18 @@ struct LastFile {
   std::array<char, FILE_NAME_SIZE> file_name{};
 };
 
-// "%-40s %-20s %02u %s %02u\n" for an area idle longer than idle_days.
-void print_no_traffic(RunState& state) {
-  ReportStream& out = state.out_stream;
-  const Settings& s = state.settings;
-  AreaTable& table = state.area_table;
+// "%-40s %-20s %02u %s %02u\n" for an area idle longer than idle_days
+// before today, its last file read again from records; empties the table.
+void print_no_traffic(const Options& options, AreaTable& table, FileView& records,
+                      ReportStream& out) {
+  const Settings& s = options.settings;
   std::vector<sorted_by_area>& entries = table.entries();
   std::vector<LastFile> last(entries.size());
   std::uint8_t scratch[STAT_REC_SIZE];
   for (std::size_t k = 0; k < entries.size(); ++k) {
-    const std::uint8_t* raw = record_at(*state.records, table.last_file(k), scratch);
+    const std::uint8_t* raw = record_at(records, table.last_file(k), scratch);
     if (raw == nullptr) {
-      state.area_table.clear();
+      table.clear();
       return;
     }
     last[k].received = decode_rec_date(raw + stat_rec_offset::received);
@@ -433,7 +433,7 @@ void print_no_traffic(RunState& state) {
   out.rule(73);
   for (const sorted_by_area* e : order) {
     const LastFile& file = last[e->position()];
-    const std::int16_t age = days_between(state.today, file.received);
+    const std::int16_t age = days_between(options.today, file.received);
     if (age > s.idle_days) {
       char* p = out.begin_line();
       p = write_tag(p, *e, trim_right(e->tag_text()).size());
@@ -450,21 +450,22 @@ void print_no_traffic(RunState& state) {
     }
   }
   out.rule(73);
-  state.area_table.clear();
+  table.clear();
 }
 
-void print_areas(RunState& state) {
-  ReportStream& out = state.out_stream;
-  const Settings& s = state.settings;
+// The area listing (its files read again from records), or the totals of
+// the period.
+void print_areas(const Settings& s, const PeriodEngine& period, FileView* records, AreaTable& table,
+                 ReportStream& out) {
   const bool totals = s.total_days != 0;
-  std::vector<sorted_by_area*> order = in_order(
-      state.area_table.entries(), comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
-      s.sort_key != SortKey::none);
+  std::vector<sorted_by_area*> order =
+      in_order(table.entries(), comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
+               s.sort_key != SortKey::none);
   if (!totals) {
-    print_area_listings(out, state.area_table, *state.records, order);
+    print_area_listings(out, table, *records, order);
     return;
   }
-  print_period_line(state);
+  print_period_line(out, period);
   const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
   if (s.brief == 0) print_totals_header(out, "Area", 33, 4, w, 63 + w.extra());
   std::uint64_t files = 0;
@@ -487,19 +488,19 @@ void print_areas(RunState& state) {
   print_totals_closing(out, 63 + w.extra(), order.size(), " file areas", files, bytes);
 }
 
-void print_uplinks(RunState& state) {
-  ReportStream& out = state.out_stream;
-  const Settings& s = state.settings;
+// The uplink listing (its files read again from records, their areas' tags
+// from keys), or the totals of the period.
+void print_uplinks(const Settings& s, const PeriodEngine& period, FileView* records,
+                   const KeyDirectory& keys, UplinkTable& table, ReportStream& out) {
   const bool totals = s.total_days != 0;
   std::vector<sorted_by_node*> order =
-      in_order(state.uplink_table.entries(),
-               comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
+      in_order(table.entries(), comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
                s.sort_key != SortKey::none);
   if (!totals) {
-    print_uplink_listings(out, *state.records, state.keys, order);
+    print_uplink_listings(out, *records, keys, order);
     return;
   }
-  print_period_line(state);
+  print_period_line(out, period);
   const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
   if (s.brief == 0) print_totals_header(out, "Uplink", 14, 2, w, 44 + w.extra());
   std::uint64_t files = 0;
@@ -541,20 +542,20 @@ entry_compare comparator(EntryTable table, SortKey key, bool reverse) {
   return BY[reverse ? 1 : 0][static_cast<int>(table)][static_cast<int>(key)];
 }
 
-void print_report(RunState& state) {
-  const Settings& s = state.settings;
-  if (s.idle_days != 0 && state.area_table.count() != 0) {
-    print_no_traffic(state);
+void print_report(const Options& options, RunState& run) {
+  const Settings& s = options.settings;
+  if (s.idle_days != 0 && run.area_table.count() != 0) {
+    print_no_traffic(options, run.area_table, *run.stat_file_view, run.out_stream);
     return;
   }
-  if (groups_by_area(s.report_mode) && state.area_table.count() != 0) {
-    print_areas(state);
+  if (groups_by_area(s.report_mode) && run.area_table.count() != 0) {
+    print_areas(s, run.period, run.stat_file_view, run.area_table, run.out_stream);
   }
-  if (groups_by_uplink(s.report_mode) && state.uplink_table.count() != 0) {
-    print_uplinks(state);
+  if (groups_by_uplink(s.report_mode) && run.uplink_table.count() != 0) {
+    print_uplinks(s, run.period, run.stat_file_view, run.keys, run.uplink_table, run.out_stream);
   }
-  state.area_table.clear();
-  state.uplink_table.clear();
+  run.area_table.clear();
+  run.uplink_table.clear();
 }
 
 }  // namespace orven

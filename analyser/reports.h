@@ -20,8 +20,10 @@ enum class EntryTable { areas, uplinks };
 // forward.
 entry_compare comparator(EntryTable table, SortKey key, bool reverse);
 
-// Prints the report of the tables to the report stream, sorted as set, and
-// empties both tables. Prints nothing when both are empty.
-void print_report(RunState& state);
+// Prints the report of the run's tables to its report stream, sorted as
+// the options ask, the totals under the open period's line, and empties
+// both tables. Prints nothing when both are empty. The listings read their
+// files again through the run's view of the file.
+void print_report(const Options& options, RunState& run);
 
 }  // namespace orven

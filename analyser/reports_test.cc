@@ -4,10 +4,11 @@
 
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #include "analyser/run_state.h"
 #include "common/field_words.h"
-#include "tests/support/analyser_profile.h"
+#include "tests/support/held_records.h"
 #include "tests/support/mem_env.h"
 #include "tests/support/records.h"
 
@@ -113,38 +114,37 @@ TEST(Comparators, AddressComponentsAreSigned16Bit) {
   EXPECT_TRUE(before({1, 50000, 4, 0}, {1, 3, 4, 0}));
 }
 
-// A run state with today 17 August 1997 whose report goes to a string.
+// A run with today 17 August 1997 whose report goes to a string.
 class Report : public ::testing::Test {
  protected:
-  Report() : state_(profile_) {
-    set_today(state_, {17, 8, 1997});
-    state_.out_stream.attach(out_);
-  }
+  Report() { held_.options.today = {17, 8, 1997}; }
   void add(rec_date received, std::string_view tag, std::uint32_t size = 100,
            std::string_view name = "F.ZIP", node_addr uplink = {1, 2, 3, 0}) {
     const stat_rec rec = make_record(
         {.uplink = uplink, .received = received, .size = size, .file_name = name, .areatag = tag});
     // Kept as the file would hold it, for the listings to read again.
-    state_.records = &state_.held;
-    const record_index index = state_.held.count();
+    RunState& run = held_.run();
+    if (!scanner_) scanner_.emplace(run.keys, ScanGroups{true, true});
+    const record_index index = held_.records().count();
     ScannedRecord scanned;
-    scanner_.scan(state_.held.add(rec), 1, &scanned);
-    const ReportMode mode = state_.settings.report_mode;
-    if (mode != ReportMode::by_uplink) add_to_areas(state_, scanned, index);
-    if (groups_by_uplink(mode)) add_to_uplinks(state_, scanned, index);
+    scanner_->scan(held_.records().add(rec), 1, &scanned);
+    const ReportMode mode = settings().report_mode;
+    if (mode != ReportMode::by_uplink) testing::add_to_areas(settings(), run, scanned, index);
+    if (groups_by_uplink(mode)) testing::add_to_uplinks(settings(), run, scanned, index);
   }
   std::string print() {
-    print_report(state_);
-    EXPECT_EQ(state_.area_table.count(), 0u);
-    EXPECT_EQ(state_.uplink_table.count(), 0u);
-    state_.out_stream.flush();
+    print_report(held_.options, held_.run());
+    EXPECT_EQ(held_.run().area_table.count(), 0u);
+    EXPECT_EQ(held_.run().uplink_table.count(), 0u);
+    held_.run().out_stream.flush();
     return out_.text();
   }
+  Settings& settings() { return held_.options.settings; }
+  PeriodEngine& period() { return held_.run().period; }
 
-  const Profile profile_ = testing::test_profile();
   testing::StringFile out_;
-  RunState state_;
-  RecordScanner scanner_{state_.keys, {true, true}};
+  testing::HeldRun held_{out_};
+  std::optional<RecordScanner> scanner_;
 };
 
 TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {
@@ -152,11 +152,11 @@ TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {
                           ReportMode::by_area_and_uplink}) {
     for (int total : {0, 7}) {
       for (int idle : {0, 30}) {
-        state_.settings.report_mode = mode;
-        state_.settings.total_days = total;
-        state_.settings.idle_days = idle;
-        state_.settings.brief = total != 0;
-        state_.settings.sort_key = SortKey::traffic;
+        settings().report_mode = mode;
+        settings().total_days = total;
+        settings().idle_days = idle;
+        settings().brief = total != 0;
+        settings().sort_key = SortKey::traffic;
         EXPECT_EQ(print(), "");
       }
     }
@@ -166,10 +166,10 @@ TEST_F(Report, EmptyTablesPrintNothingWhateverTheSettings) {
 // A value too wide for its column widens the whole column of its table,
 // heads and rules with it; a table where all fit keeps the old widths.
 TEST_F(Report, TotalsColumnsWidenForLargeValuesOnly) {
-  state_.settings.report_mode = ReportMode::by_area_and_uplink;
-  state_.settings.total_days = 7;
-  state_.period.start = {1, 8, 1997};
-  state_.period.end = {8, 8, 1997};
+  settings().report_mode = ReportMode::by_area_and_uplink;
+  settings().total_days = 7;
+  period().start = {1, 8, 1997};
+  period().end = {8, 8, 1997};
   for (int k = 0; k < 100000; ++k) add({1, 8, 1997}, "MANY", 4000000000u);
   add({2, 8, 1997}, "ONE", 5, "F", {2, 2, 2, 2});
   // One column wider for the count, nine for the size.
@@ -194,11 +194,11 @@ TEST_F(Report, TotalsColumnsWidenForLargeValuesOnly) {
 }
 
 TEST_F(Report, BriefTotalsAreThePeriodLineAndTheSummary) {
-  state_.settings.report_mode = ReportMode::by_area;
-  state_.settings.total_days = 7;
-  state_.settings.brief = 1;
-  state_.period.start = {1, 8, 1997};
-  state_.period.end = {8, 8, 1997};
+  settings().report_mode = ReportMode::by_area;
+  settings().total_days = 7;
+  settings().brief = 1;
+  period().start = {1, 8, 1997};
+  period().end = {8, 8, 1997};
   add({1, 8, 1997}, "A", 1000);
   add({2, 8, 1997}, "B", 234);
   EXPECT_EQ(print(), "\nTime period: 1/8/1997 - 7/8/1997\n" + std::string(63, '=') +
@@ -206,8 +206,8 @@ TEST_F(Report, BriefTotalsAreThePeriodLineAndTheSummary) {
 }
 
 TEST_F(Report, NoTrafficListsAreasIdleLongerThanTheLimit) {
-  state_.settings.report_mode = ReportMode::by_area;
-  state_.settings.idle_days = 10;
+  settings().report_mode = ReportMode::by_area;
+  settings().idle_days = 10;
   add({6, 8, 1997}, "ELEVEN", 1, "OLD.ZIP");   // 11 days: listed
   add({7, 8, 1997}, "TEN", 1, "EXACT.ZIP");    // exactly 10 days: not listed
   add({20, 8, 1997}, "FUTURE", 1, "NEW.ZIP");  // after today: not listed
@@ -227,10 +227,10 @@ TEST_F(Report, NoTrafficListsAreasIdleLongerThanTheLimit) {
 }
 
 TEST_F(Report, NoTrafficWithASortKeyUsesIt) {
-  state_.settings.report_mode = ReportMode::by_area;
-  state_.settings.idle_days = -5;  // every area not dated more than 5 days ahead
-  state_.settings.sort_key = SortKey::area_tag;
-  state_.settings.sort_reverse = 1;
+  settings().report_mode = ReportMode::by_area;
+  settings().idle_days = -5;  // every area not dated more than 5 days ahead
+  settings().sort_key = SortKey::area_tag;
+  settings().sort_reverse = 1;
   add({1, 8, 1997}, "B");
   add({1, 7, 1997}, "A");
   add({1, 6, 1997}, "C");
@@ -243,7 +243,7 @@ TEST_F(Report, NoTrafficWithASortKeyUsesIt) {
 }
 
 TEST_F(Report, ListingsInFirstAppearanceOrderWithoutAKey) {
-  state_.settings.report_mode = ReportMode::by_area_and_uplink;
+  settings().report_mode = ReportMode::by_area_and_uplink;
   add({1, 8, 1997}, "Z", 1, "ONE", {3, 3, 3, 0});
   add({2, 8, 1997}, "A", 2, "TWO", {1, 1, 1, 0});
   add({3, 8, 1997}, "Z", 3, "THREE", {1, 1, 1, 0});

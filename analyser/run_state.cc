@@ -2,9 +2,10 @@
 
 namespace orven {
 
-void set_today(RunState& state, rec_date today) {
-  state.today = today;
-  state.period.set_today(today);
+RunState::RunState(const Options& options)
+    : keys(options.area_masks, options.uplink_masks),
+      period(EmptyPeriods::one_per_record, options.settings.total_days, options.today) {
+  period.start = options.period_start;
 }
 
 }  // namespace orven

@@ -5,36 +5,15 @@
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/tables.h"
+#include "common/date_column.h"
 #include "common/field_words.h"
 #include "common/text.h"
 
 namespace orven {
-namespace {
-
-// What the first record fixes besides the first period: the period's
-// length, and for total statistics a grouping, by area unless one was
-// asked for.
-void start_first_period(RunState& state) {
-  Settings& settings = state.settings;
-  state.period.set_days(settings.total_days);
-  if (settings.total_days != 0 && settings.report_mode == ReportMode::unsorted) {
-    settings.report_mode = ReportMode::by_area;
-  }
-}
-
-}  // namespace
-
-void print_unsorted_record(RunState& state, const std::uint8_t* raw) {
-  stat_rec rec;
-  decode_stat_rec(raw, rec);
-  print_unsorted_line(state, rec, upper_case_tag(rec));
-}
 
 ScanGroups scan_groups(const Settings& s) {
-  ReportMode mode = s.report_mode;
-  if (s.total_days != 0 && mode == ReportMode::unsorted) mode = ReportMode::by_area;
-  const bool by_area = groups_by_area(mode);
-  const bool by_uplink = groups_by_uplink(mode);
+  const bool by_area = groups_by_area(s.report_mode);
+  const bool by_uplink = groups_by_uplink(s.report_mode);
   // The uplink listing names each file's area: totals by uplink alone are
   // the one grouped report that needs no tag.
   const bool areas = by_area || (by_uplink && s.total_days == 0);
@@ -49,14 +28,14 @@ namespace {
 // count(record, raw, index): the period and its roll-over, the masks'
 // verdict and the period's start, in file order.
 template <class Count>
-void take_records(RunState& state, const ScannedBlock& block, Count&& count) {
-  PeriodEngine& period = state.period;
+void take_records(const Options& options, RunState& run, const ScannedBlock& block, Count&& count) {
+  PeriodEngine& period = run.period;
   for (std::size_t k = 0; k < block.count; ++k) {
     const ScannedRecord& record = block.records[k];
     const std::uint8_t* raw = block.bytes + k * STAT_REC_SIZE;
     const day_number day = period.take_day(
         record.day, [raw] { return decode_rec_date(raw + stat_rec_offset::received); },
-        [&state] { print_report(state); });
+        [&] { print_report(options, run); });
     if (record.masked || !period.not_before_start(day)) continue;
     count(record, raw, block.first + k);
   }
@@ -64,20 +43,19 @@ void take_records(RunState& state, const ScannedBlock& block, Count&& count) {
 
 }  // namespace
 
-void take_block(RunState& state, const ScannedBlock& block) {
+void take_block(const Options& options, RunState& run, const ScannedBlock& block) {
   if (block.count == 0) return;
-  state.dated_back.take(block);
-  // The first record settles the mode, before the mode is asked.
-  if (!state.period.opened()) start_first_period(state);
-  const KeyDirectory& keys = state.keys;
-  const bool area_files = area_keeps_files(state.settings);
-  const bool uplink_files = uplink_keeps_files(state.settings);
-  AreaTable& areas = state.area_table;
-  UplinkTable& uplinks = state.uplink_table;
-  const bool by_area = groups_by_area(state.settings.report_mode);
-  const bool by_uplink = groups_by_uplink(state.settings.report_mode);
+  run.dated_back.take(block);
+  const Settings& settings = options.settings;
+  const KeyDirectory& keys = run.keys;
+  const bool area_files = area_keeps_files(settings);
+  const bool uplink_files = uplink_keeps_files(settings);
+  AreaTable& areas = run.area_table;
+  UplinkTable& uplinks = run.uplink_table;
+  const bool by_area = groups_by_area(settings.report_mode);
+  const bool by_uplink = groups_by_uplink(settings.report_mode);
   if ((block.area_totals != nullptr || block.uplink_totals != nullptr) &&
-      takes_totals(block, state.period, [&](const ScannedRecord& r) {
+      takes_totals(block, run.period, [&](const ScannedRecord& r) {
         return (!by_area || areas.contains(r.area)) && (!by_uplink || uplinks.contains(r.uplink));
       })) {
     // Inside one period, and none of the records closes it: the block's
@@ -96,7 +74,7 @@ void take_block(RunState& state, const ScannedBlock& block) {
     }
     for (std::size_t s = 0; s < block.straggler_count; ++s) {
       const std::size_t k = block.stragglers[s];
-      if (!state.period.not_before_start(block.records[k].day)) continue;
+      if (!run.period.not_before_start(block.records[k].day)) continue;
       if (by_area) add_to_areas(areas, keys, area_files, block.records[k], block.first + k);
       if (by_uplink) add_to_uplinks(uplinks, keys, uplink_files, block.records[k], block.first + k);
     }
@@ -104,34 +82,27 @@ void take_block(RunState& state, const ScannedBlock& block) {
   }
   // One loop for each mode, so that the mode is not asked again for every
   // record.
-  switch (state.settings.report_mode) {
+  switch (settings.report_mode) {
     case ReportMode::unsorted:
-      if (block.text != nullptr) {
-        take_records(state, block,
-                     [&](const ScannedRecord&, const std::uint8_t*, record_index index) {
-                       state.out_stream.put(block.text_of(index - block.first));
-                     });
-      } else {
-        take_records(state, block,
-                     [&](const ScannedRecord&, const std::uint8_t* raw, record_index) {
-                       print_unsorted_record(state, raw);
-                     });
-      }
+      take_records(options, run, block,
+                   [&](const ScannedRecord&, const std::uint8_t*, record_index index) {
+                     run.out_stream.put(block.text_of(index - block.first));
+                   });
       break;
     case ReportMode::by_area:
-      take_records(state, block,
+      take_records(options, run, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
                      add_to_areas(areas, keys, area_files, record, index);
                    });
       break;
     case ReportMode::by_uplink:
-      take_records(state, block,
+      take_records(options, run, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
                      add_to_uplinks(uplinks, keys, uplink_files, record, index);
                    });
       break;
     case ReportMode::by_area_and_uplink:
-      take_records(state, block,
+      take_records(options, run, block,
                    [&](const ScannedRecord& record, const std::uint8_t*, record_index index) {
                      add_to_areas(areas, keys, area_files, record, index);
                      add_to_uplinks(uplinks, keys, uplink_files, record, index);
@@ -140,24 +111,12 @@ void take_block(RunState& state, const ScannedBlock& block) {
   }
 }
 
-void process_record(RunState& state, stat_rec& rec) {
-  if (!state.scanner) {
-    state.scanner = std::make_unique<RecordScanner>(state.keys, scan_groups(state.settings));
-  }
-  if (state.records == nullptr) state.records = &state.held;
-  upper_case_tag(rec);
-  const record_index index = state.held.count();
-  const std::uint8_t* raw = state.held.add(rec);
-  ScannedRecord record;
-  state.scanner->scan(raw, 1, &record);
-  take_block(state, {index, 1, raw, &record});
-}
-
-void print_unsorted_header(RunState& state) {
-  ReportStream& out = state.out_stream;
+void print_unsorted_header(ReportStream& out) {
   out.put(" Received       Uplink         File                    Size     Area\n");
   out.rule(73);
 }
+
+namespace {
 
 // "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" at p; returns its end.
 char* write_unsorted_line(char* p, DateColumn& date, const stat_rec& rec, std::size_t tag_length) {
@@ -175,14 +134,6 @@ char* write_unsorted_line(char* p, DateColumn& date, const stat_rec& rec, std::s
   *p++ = '\n';
   return p;
 }
-
-void print_unsorted_line(RunState& state, const stat_rec& rec, std::size_t tag_length) {
-  char* p = state.out_stream.begin_line();
-  p = write_unsorted_line(p, state.unsorted_date, rec, tag_length);
-  state.out_stream.end_line(p);
-}
-
-namespace {
 
 class UnsortedLine final : public RecordText {
  public:
@@ -202,8 +153,7 @@ const TextMaker* scan_text(const Settings& settings) {
   // The longest line is some 130 characters, with what the writers store
   // past its end.
   static const TextMaker unsorted{192, [] { return std::make_unique<UnsortedLine>(); }};
-  return settings.report_mode == ReportMode::unsorted && settings.total_days == 0 ? &unsorted
-                                                                                  : nullptr;
+  return settings.report_mode == ReportMode::unsorted ? &unsorted : nullptr;
 }
 
 }  // namespace orven

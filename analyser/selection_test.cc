@@ -4,7 +4,7 @@
 
 #include "analyser/run_state.h"
 #include "common/field_words.h"
-#include "tests/support/analyser_profile.h"
+#include "tests/support/held_records.h"
 #include "tests/support/mem_env.h"
 #include "tests/support/records.h"
 
@@ -13,21 +13,18 @@ namespace {
 
 using testing::make_record;
 
-// A run state with today 17 August 1997 whose report goes to a string.
+// A run with today 17 August 1997 whose report goes to a string.
 class Selection : public ::testing::Test {
  protected:
-  Selection() : state_(profile_) {
-    set_today(state_, {17, 8, 1997});
-    state_.out_stream.attach(out_);
-  }
+  Selection() { held_.options.today = {17, 8, 1997}; }
 
   void feed(rec_date received, std::string_view tag = "AREA",
             node_addr uplink = {2, 5020, 960, 0}) {
     stat_rec rec = make_record({.uplink = uplink, .received = received, .areatag = tag});
-    process_record(state_, rec);
+    process_record(held_, rec);
   }
   std::string output() {
-    state_.out_stream.flush();
+    held_.run().out_stream.flush();
     return out_.text();
   }
   std::size_t periods_printed() {
@@ -40,59 +37,61 @@ class Selection : public ::testing::Test {
     return n;
   }
   void expect_period(rec_date start, rec_date end) {
-    EXPECT_EQ(state_.period.start, start);
-    EXPECT_EQ(state_.period.end, end);
+    EXPECT_EQ(held_.run().period.start, start);
+    EXPECT_EQ(held_.run().period.end, end);
   }
+  Settings& settings() { return held_.options.settings; }
+  AreaTable& area_table() { return held_.run().area_table; }
+  UplinkTable& uplink_table() { return held_.run().uplink_table; }
 
-  const Profile profile_ = testing::test_profile();
   testing::StringFile out_;
-  RunState state_;
+  testing::HeldRun held_{out_};
 };
 
 TEST_F(Selection, FirstRecordFixesTheFirstPeriod) {
   feed({1, 3, 1997});
   expect_period({1, 3, 1997}, {18, 8, 1997});  // outside total mode the end is today + 1
-  EXPECT_EQ(state_.settings.report_mode, ReportMode::unsorted);
+  EXPECT_EQ(settings().report_mode, ReportMode::unsorted);
 }
 
 TEST_F(Selection, TotalModeGroupsByAreaWhenNoGroupingWasAsked) {
-  state_.settings.total_days = 7;
+  settings().total_days = 7;
   feed({1, 3, 1997});
   expect_period({1, 3, 1997}, {8, 3, 1997});
-  EXPECT_EQ(state_.settings.report_mode, ReportMode::by_area);
-  EXPECT_EQ(state_.area_table.count(), 1u);
+  EXPECT_EQ(settings().report_mode, ReportMode::by_area);
+  EXPECT_EQ(area_table().count(), 1u);
 }
 
 TEST_F(Selection, RecordOnThePeriodEndStartsTheNextPeriod) {
-  state_.settings.total_days = 7;
+  settings().total_days = 7;
   feed({1, 3, 1997});
   feed({7, 3, 1997});
   EXPECT_EQ(periods_printed(), 0u);
   feed({8, 3, 1997});
   EXPECT_NE(output().find("\nTime period: 1/3/1997 - 7/3/1997\n"), std::string::npos);
   expect_period({8, 3, 1997}, {15, 3, 1997});
-  ASSERT_EQ(state_.area_table.count(), 1u);
-  EXPECT_EQ(state_.area_table.entries()[0].count, 1u) << "the record belongs to the new period";
+  ASSERT_EQ(area_table().count(), 1u);
+  EXPECT_EQ(area_table().entries()[0].count, 1u) << "the record belongs to the new period";
 }
 
 TEST_F(Selection, EachRecordDatedTomorrowIsReportedInAPeriodOfItsOwn) {
-  state_.settings.total_days = 7;
+  settings().total_days = 7;
   feed({14, 8, 1997});  // period 14 to 17 August, end 18 August
   feed({25, 8, 1997});  // after today, not the end: no roll-over, and counted
   EXPECT_EQ(periods_printed(), 0u);
-  EXPECT_EQ(state_.area_table.entries()[0].count, 2u);
+  EXPECT_EQ(area_table().entries()[0].count, 2u);
   feed({18, 8, 1997});
   EXPECT_EQ(periods_printed(), 1u);
   feed({18, 8, 1997});
   EXPECT_EQ(periods_printed(), 2u);
   EXPECT_NE(output().find("Time period: 18/8/1997 - 17/8/1997"), std::string::npos);
   expect_period({18, 8, 1997}, {18, 8, 1997});
-  ASSERT_EQ(state_.area_table.count(), 1u);
-  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
+  ASSERT_EQ(area_table().count(), 1u);
+  EXPECT_EQ(area_table().entries()[0].count, 1u);
 }
 
 TEST_F(Selection, OutsideTotalModeTomorrowPrintsEverythingAtOnce) {
-  state_.settings.report_mode = ReportMode::by_area;
+  settings().report_mode = ReportMode::by_area;
   feed({1, 8, 1997});
   feed({17, 8, 1997});
   feed({18, 8, 1997});
@@ -100,53 +99,53 @@ TEST_F(Selection, OutsideTotalModeTomorrowPrintsEverythingAtOnce) {
   EXPECT_NE(output().find("Total:     2 files"), std::string::npos);
   expect_period({18, 8, 1997}, {18, 8, 1997});
   feed({17, 8, 1997});  // before the new period's start: dropped
-  ASSERT_EQ(state_.area_table.count(), 1u);
-  EXPECT_EQ(state_.area_table.entries()[0].count, 1u);
+  ASSERT_EQ(area_table().count(), 1u);
+  EXPECT_EQ(area_table().entries()[0].count, 1u);
 }
 
 TEST_F(Selection, MaskedOutRecordsStillRollThePeriodOver) {
-  state_.settings.total_days = 7;
-  add_mask(state_.area_masks, "KEEP");
-  add_mask(state_.uplink_masks, "2:*");
+  settings().total_days = 7;
+  add_mask(held_.options.area_masks, "KEEP");
+  add_mask(held_.options.uplink_masks, "2:*");
   feed({1, 3, 1997}, "KEEP");
   feed({8, 3, 1997}, "DROP");  // dropped by the area mask
   EXPECT_EQ(periods_printed(), 1u);
   feed({15, 3, 1997}, "KEEP", {1, 1, 1, 0});  // dropped by the uplink mask
   EXPECT_EQ(periods_printed(), 1u) << "the period 8 to 14 March held nothing";
   expect_period({15, 3, 1997}, {22, 3, 1997});
-  EXPECT_EQ(state_.area_table.count(), 0u);
+  EXPECT_EQ(area_table().count(), 0u);
 }
 
 TEST_F(Selection, MasksSeeTheUpperCasedTagAndTheAddressText) {
-  state_.settings.report_mode = ReportMode::by_area;
-  add_mask(state_.area_masks, "files.*");
-  add_mask(state_.uplink_masks, "2:450/*");
-  add_mask(state_.uplink_masks, "1:40000/7");
+  settings().report_mode = ReportMode::by_area;
+  add_mask(held_.options.area_masks, "files.*");
+  add_mask(held_.options.uplink_masks, "2:450/*");
+  add_mask(held_.options.uplink_masks, "1:40000/7");
   feed({1, 8, 1997}, "Files.Win", {2, 450, 52, 1});
   feed({1, 8, 1997}, "files.dos", {1, 40000, 7, 0});
   feed({1, 8, 1997}, "FILES.WIN", {2, 451, 52, 0});  // other net
   feed({1, 8, 1997}, "OTHER", {2, 450, 52, 0});
-  ASSERT_EQ(state_.area_table.count(), 2u);
-  EXPECT_EQ(state_.area_table.entries()[0].tag_text(), "FILES.WIN");
-  EXPECT_EQ(state_.area_table.entries()[1].tag_text(), "FILES.DOS");
+  ASSERT_EQ(area_table().count(), 2u);
+  EXPECT_EQ(area_table().entries()[0].tag_text(), "FILES.WIN");
+  EXPECT_EQ(area_table().entries()[1].tag_text(), "FILES.DOS");
 }
 
 TEST_F(Selection, NodeMaskDoesNotSelectItsPoints) {
-  state_.settings.report_mode = ReportMode::by_uplink;
-  add_mask(state_.uplink_masks, "2:450/52");
+  settings().report_mode = ReportMode::by_uplink;
+  add_mask(held_.options.uplink_masks, "2:450/52");
   feed({1, 8, 1997}, "A", {2, 450, 52, 1});
   feed({1, 8, 1997}, "A", {2, 450, 52, 0});
-  ASSERT_EQ(state_.uplink_table.count(), 1u);
-  EXPECT_EQ(state_.uplink_table.entries()[0].uplink.point, 0);
+  ASSERT_EQ(uplink_table().count(), 1u);
+  EXPECT_EQ(uplink_table().entries()[0].uplink.point, 0);
 }
 
 TEST_F(Selection, BothGroupingsCountEveryRecordOnce) {
-  state_.settings.report_mode = ReportMode::by_area_and_uplink;
+  settings().report_mode = ReportMode::by_area_and_uplink;
   feed({1, 8, 1997}, "A");
   feed({2, 8, 1997}, "B");
-  EXPECT_EQ(state_.area_table.count(), 2u);
-  ASSERT_EQ(state_.uplink_table.count(), 1u);
-  EXPECT_EQ(state_.uplink_table.entries()[0].count, 2u);
+  EXPECT_EQ(area_table().count(), 2u);
+  ASSERT_EQ(uplink_table().count(), 1u);
+  EXPECT_EQ(uplink_table().entries()[0].count, 2u);
 }
 
 TEST_F(Selection, UnsortedLineShowsTheUpperCasedTrimmedTag) {
@@ -155,7 +154,7 @@ TEST_F(Selection, UnsortedLineShowsTheUpperCasedTrimmedTag) {
                               .size = 1234567,
                               .file_name = "NODELIST.ZIP",
                               .areatag = "Files.Win \t"});
-  process_record(state_, rec);
+  process_record(held_, rec);
   EXPECT_EQ(areatag_text(rec), "FILES.WIN \t") << "upper-cased in place";
   EXPECT_EQ(output(),
             "07/08/1997  2:5020/960.1      NODELIST.ZIP           1,234,567  FILES.WIN\n");
@@ -167,7 +166,7 @@ TEST_F(Selection, UnsortedLineWidensForLongFields) {
                               .size = 4294967295u,
                               .file_name = "ABCDEFGHIJKLMNOPQRS",
                               .areatag = "T"});
-  print_unsorted_line(state_, rec, areatag_length(rec));
+  process_record(held_, rec);
   EXPECT_EQ(output(),
             "01/01/2000  65535:65535/65535.65535  ABCDEFGHIJKLMNOPQRS   4,294,967,295  T\n");
 }

@@ -6,14 +6,13 @@
 #include <cstdint>
 
 #include "analyser/options.h"
+#include "analyser/run_state.h"
 #include "common/group_tables.h"
 #include "common/key_directory.h"
 #include "common/record_scan.h"
 #include "common/stat_rec.h"
 
 namespace orven {
-
-struct RunState;
 
 // The listings keep every file of a group, to read them again; the totals
 // and the no-traffic report keep only the counts (and a group's last file).
@@ -36,12 +35,9 @@ inline void add_to_uplinks(UplinkTable& table, const KeyDirectory& keys, bool ke
                            const ScannedRecord& record, record_index index) {
   table.add(record.uplink, keys, keep_files, record.size, index, record.area);
 }
-// Both with the state's tables and settings.
-void add_to_areas(RunState& state, const ScannedRecord& record, record_index index);
-void add_to_uplinks(RunState& state, const ScannedRecord& record, record_index index);
-
-// After a failure: releases both tables and closes a report file named
-// with /O.
-void free_tables(RunState& state);
+// After a failure: releases both tables and, when the report goes to the
+// file named with /O, closes that file, with what the report stream holds
+// written out; standard output is left open.
+void free_tables(RunState& run);
 
 }  // namespace orven

@@ -9,7 +9,7 @@
 #include "common/field_words.h"
 #include "common/key_directory.h"
 #include "common/record_scan.h"
-#include "tests/support/analyser_profile.h"
+#include "tests/support/held_records.h"
 #include "tests/support/mem_env.h"
 #include "tests/support/records.h"
 
@@ -214,17 +214,17 @@ TEST(UplinkTable, ManyAddressesFoundAgain) {
 }
 
 TEST(FreeTables, EmptiesBothAndClosesOnlyANamedReportFile) {
-  const Profile profile = testing::test_profile();
   for (const bool named : {false, true}) {
-    RunState state(profile);
+    const Options options;
+    RunState state(options);
     testing::StringFile file_;
     testing::StringFile* file = &file_;
     state.out_stream.attach(std::make_unique<testing::ForwardFile>(file_));
-    if (named) state.settings.out_name = "report.txt";
+    state.report_file_open = named;
     state.keys.area_id(area_key{}, 0, 0);
     state.keys.uplink_id(node_addr{}, 0);
-    add_to_areas(state, ScannedRecord{}, 0);
-    add_to_uplinks(state, ScannedRecord{}, 0);
+    testing::add_to_areas(options.settings, state, ScannedRecord{}, 0);
+    testing::add_to_uplinks(options.settings, state, ScannedRecord{}, 0);
     state.out_stream.put("partial");
     free_tables(state);
     EXPECT_EQ(state.area_table.count(), 0u);

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "analyser/options.h"
-#include "analyser/run_state.h"
 #include "tests/support/analyser_profile.h"
 #include "tests/support/mem_env.h"
 
@@ -52,15 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   testing::MemEnv env;
   env.files["opt"] = option_file;
   const Profile profile = testing::test_profile(dos ? 16 : 32);
-  RunState state(profile);
-  set_today(state, {17, 8, 1997});
-  if (!parse_command_line(state, env, args)) return 0;
-  const Settings& s = state.settings;
+  Options options;
+  options.today = {17, 8, 1997};
+  if (!parse_command_line(options, profile, env, args)) return 0;
+  const Settings& s = options.settings;
   if (s.idle_days != 0) check(s.report_mode == ReportMode::by_area && s.total_days == 0);
   check(static_cast<int>(s.report_mode) <= static_cast<int>(ReportMode::by_area_and_uplink));
   check(static_cast<int>(s.sort_key) <= static_cast<int>(SortKey::uplink));
-  check(state.area_masks.mask_count <= MASK_CAPACITY);
-  check(state.uplink_masks.mask_count <= MASK_CAPACITY);
+  check(options.area_masks.mask_count <= MASK_CAPACITY);
+  check(options.uplink_masks.mask_count <= MASK_CAPACITY);
   if (dos) {
     for (std::int32_t v : {s.total_days, s.idle_days, s.period_days}) check(fits_16_bits(v));
   }

@@ -1,5 +1,5 @@
 // The analyser's whole record path: arbitrary bytes as ORVEN.STA, through
-// the driver, process_record and print_report, under settings chosen by the
+// the driver, take_block and print_report, under settings chosen by the
 // first eight bytes (mode, periods, sort key, no-traffic days, time period,
 // brief, masks, build width, today), with the report going to memory. A
 // run must end with 0 or 99 and nothing else; the sanitizers catch the rest.
