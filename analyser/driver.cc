@@ -14,6 +14,7 @@
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
 #include "analyser/tables.h"
+#include "analyser/unsorted_listing.h"
 #include "common/exception_name.h"
 #include "common/record_scan.h"
 #include "common/stat_file_search.h"
@@ -236,6 +237,20 @@ int run_once(Env& env, const Profile& profile, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+void take_block(const Options& options, RunState& run, const ScannedBlock& block) {
+  if (block.count == 0) return;
+  run.dated_back.take(block);
+  const Settings& settings = options.settings;
+  const auto take = [&](BlockPlace from) {
+    return settings.report_mode == ReportMode::unsorted
+               ? list_unsorted(run, block, from)
+               : count_selected(settings, run, block, from);
+  };
+  // The report of a period that a record closes comes before that record
+  // counts in the next period.
+  for (BlockPlace at = take({}); at.closes_period; at = take(at)) print_report(options, run);
+}
 
 int run_analyser(Env& env, const Profile& profile, const std::vector<std::string>& args,
                  const char* argv0) {

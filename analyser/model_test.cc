@@ -13,9 +13,11 @@
 #include <tuple>
 #include <vector>
 
+#include "analyser/driver.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
+#include "analyser/unsorted_listing.h"
 #include "common/day_calendar.h"
 #include "tests/support/held_records.h"
 #include "tests/support/mem_env.h"

@@ -1,16 +1,13 @@
 // The analyser's use of the group tables (common/group_tables.h): what a
-// selected record is counted in, by report mode.
+// selected record is counted in, by report mode, and what the tables keep
+// of its file.
 #pragma once
-
-#include <cstddef>
-#include <cstdint>
 
 #include "analyser/options.h"
 #include "analyser/run_state.h"
 #include "common/group_tables.h"
 #include "common/key_directory.h"
 #include "common/record_scan.h"
-#include "common/stat_rec.h"
 
 namespace orven {
 
@@ -23,18 +20,55 @@ inline bool uplink_keeps_files(const Settings& s) {
   return s.total_days == 0;
 }
 
-// Counts a selected record, numbered index in the file, in its area, and
-// keeps the file for a listing (keep_files: area_keeps_files()).
-inline void add_to_areas(AreaTable& table, const KeyDirectory& keys, bool keep_files,
-                         const ScannedRecord& record, record_index index) {
-  table.add(record.area, keys, keep_files, record.size, index);
-}
-// The same in its uplink (keep_files: uplink_keeps_files()); the uplink
-// listing names each file's area by the record's area number.
-inline void add_to_uplinks(UplinkTable& table, const KeyDirectory& keys, bool keep_files,
-                           const ScannedRecord& record, record_index index) {
-  table.add(record.uplink, keys, keep_files, record.size, index, record.area);
-}
+// Counts the selected records of a run in the tables of the report mode
+// that ByArea and ByUplink name, one by one or by a block's totals.
+template <bool ByArea, bool ByUplink>
+class TableCounter {
+ public:
+  TableCounter(const Settings& settings, RunState& run)
+      : keys_(run.keys),
+        areas_(run.area_table),
+        uplinks_(run.uplink_table),
+        area_files_(area_keeps_files(settings)),
+        uplink_files_(uplink_keeps_files(settings)) {}
+
+  // Counts a selected record, numbered index in the file. The uplink
+  // listing names each file's area by the record's area number. Throws
+  // std::bad_alloc from the tables.
+  void count(const ScannedRecord& record, record_index index) const {
+    if constexpr (ByArea) areas_.add(record.area, keys_, area_files_, record.size, index);
+    if constexpr (ByUplink) {
+      uplinks_.add(record.uplink, keys_, uplink_files_, record.size, index, record.area);
+    }
+  }
+  // True when every group of the record has an entry already.
+  bool counted(const ScannedRecord& record) const {
+    return (!ByArea || areas_.contains(record.area)) &&
+           (!ByUplink || uplinks_.contains(record.uplink));
+  }
+  // Counts a block's totals (none keep files): what its records but the
+  // stragglers would count one by one.
+  void count_totals(const ScannedBlock& block) const {
+    if constexpr (ByArea) {
+      for (std::size_t g = 0; g < block.area_groups; ++g) {
+        areas_.add_total(block.area_totals[g].id, keys_, block.area_totals[g]);
+      }
+    }
+    if constexpr (ByUplink) {
+      for (std::size_t g = 0; g < block.uplink_groups; ++g) {
+        uplinks_.add_total(block.uplink_totals[g].id, keys_, block.uplink_totals[g]);
+      }
+    }
+  }
+
+ private:
+  const KeyDirectory& keys_;
+  AreaTable& areas_;
+  UplinkTable& uplinks_;
+  const bool area_files_;
+  const bool uplink_files_;
+};
+
 // After a failure: releases both tables and, when the report goes to the
 // file named with /O, closes that file, with what the report stream holds
 // written out; standard output is left open.

@@ -3,14 +3,10 @@
 namespace orven {
 
 PeriodEngine::PeriodEngine(EmptyPeriods empty, std::int32_t days, rec_date today)
-    : empty_(empty), days_(days) {
-  set_today(today);
-}
-
-void PeriodEngine::set_today(rec_date today) {
-  tomorrow_ = date_plus_days(today, 1);
-  tomorrow_day_ = to_day_number(tomorrow_);
-}
+    : empty_(empty),
+      days_(days),
+      tomorrow_(date_plus_days(today, 1)),
+      tomorrow_day_(to_day_number(tomorrow_)) {}
 
 void PeriodEngine::open_first(const rec_date& received) {
   if (start.year == 0) start = received;

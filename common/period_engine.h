@@ -10,12 +10,13 @@
 //     period, and the next one starts where it ended: one step per record,
 //     whatever the record's date;
 //   - a record belongs to the open period unless it lies before its start.
-// Records come mostly in date order: each one costs a few comparisons of
-// day numbers, and the calendar is asked only when a date changes.
+// The engine says where a record closes the period and moves on only when
+// told to: its caller reports the closed period first, with the period's
+// start and end as they were. Records come mostly in date order: each one
+// costs a few comparisons of day numbers.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 
 #include "common/day_calendar.h"
 #include "common/stat_rec.h"
@@ -30,13 +31,16 @@ enum class EmptyPeriods {
   merged,          // it stays open for all of them: the chart draws one
 };
 
+// What a record's date does to the open period.
+enum class DayTaken : bool {
+  same_period,    // it leaves the period open: the record belongs to it or lies before it
+  closes_period,  // it closes the period, and belongs to the next one
+};
+
 class PeriodEngine {
  public:
   // days: N, as the analyser's /T count (0: none); today: the local date.
   explicit PeriodEngine(EmptyPeriods empty, std::int32_t days = 0, rec_date today = {});
-
-  void set_days(std::int32_t days) { days_ = days; }
-  void set_today(rec_date today);
 
   // The open period: its first day and the first day after it; year 0 is
   // "not set". A preset start goes into start before the first record
@@ -48,32 +52,28 @@ class PeriodEngine {
   // True once a record has opened the first period.
   bool opened() const { return opened_; }
 
-  // Takes the date of the next record and gives its day number. When the
-  // record closes the period, on_close() runs first, with start and end
-  // still those of the closing period.
-  template <typename OnClose>
-  day_number take(const rec_date& received, OnClose&& on_close) {
-    return take_day(
-        received_day_.of(received), [&received] { return received; },
-        std::forward<OnClose>(on_close));
-  }
-
-  // The same for a record whose day number is known already; received()
-  // gives its date, which is needed only when the record may close the
-  // period (a day number is not a date: an invalid date has one too).
-  template <typename DateOf, typename OnClose>
-  day_number take_day(day_number day, DateOf&& received, OnClose&& on_close) {
+  // Takes the next record's day number; received() gives its date, which
+  // is needed only when the record may close the period (a day number is
+  // not a date: an invalid date has one too). A record that closes the
+  // period leaves it as it is, so that the caller can report it with its
+  // start and end; roll_over() then opens the next one, to which the
+  // record belongs.
+  template <typename DateOf>
+  [[nodiscard]] DayTaken take_day(day_number day, DateOf&& received) {
     if (!settled_) open_first(received());
     // A record dated the end itself has the end's day number: most records
     // are told by one comparison.
     if (day >= end_day_ && (day != end_day_ || received() == end) &&
         (day == end_day_ || day < tomorrow_day_) &&
         (empty_ == EmptyPeriods::one_per_record || start != end)) {
-      on_close();
-      roll_over();
+      return DayTaken::closes_period;
     }
-    return day;
+    return DayTaken::same_period;
   }
+
+  // Opens the period after the one a record closed: it starts where that
+  // one ended.
+  void roll_over();
 
   // True when every record dated from day earliest to day latest belongs
   // to the open period and none of them closes it: a block of such records
@@ -82,13 +82,12 @@ class PeriodEngine {
     return settled_ && earliest >= start_day_ && latest < end_day_;
   }
 
-  // True when a record of that day (as take() gave it) belongs to the open
+  // True when a record of that day (as take_day() took it) belongs to the open
   // period: it is not before the period's start.
   bool not_before_start(day_number day) const { return day >= start_day_; }
 
  private:
   void open_first(const rec_date& received);
-  void roll_over();
   rec_date end_for(rec_date period_start) const;
 
   EmptyPeriods empty_;
@@ -97,11 +96,10 @@ class PeriodEngine {
   bool opened_ = false;
   bool settled_ = false;  // opened, and the start set
   // The day numbers of the dates every record is compared with, taken
-  // whenever one changes, and of the last record's date.
+  // whenever one changes.
   day_number tomorrow_day_ = 0;
   day_number start_day_ = 0;
   day_number end_day_ = 0;
-  DayCache received_day_;
 };
 
 }  // namespace orven

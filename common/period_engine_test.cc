@@ -25,7 +25,11 @@ std::string periods_of(PeriodEngine& engine, const std::vector<rec_date>& record
     taken.clear();
   };
   for (const rec_date received : records) {
-    const day_number day = engine.take(received, close);
+    const day_number day = to_day_number(received);
+    if (engine.take_day(day, [&] { return received; }) == DayTaken::closes_period) {
+      close();
+      engine.roll_over();
+    }
     taken += (engine.not_before_start(day) ? " " : " -") + text(received);
   }
   if (engine.opened()) close();

@@ -9,10 +9,12 @@
 #include <optional>
 #include <vector>
 
+#include "analyser/driver.h"
 #include "analyser/options.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
 #include "analyser/tables.h"
+#include "analyser/unsorted_listing.h"
 #include "common/field_words.h"
 #include "common/record_scan.h"
 #include "common/stat_rec.h"

@@ -1,0 +1,65 @@
+#include "analyser/unsorted_listing.h"
+
+#include <memory>
+
+#include "analyser/run_state.h"
+#include "common/date_column.h"
+#include "common/field_words.h"
+#include "common/text.h"
+
+namespace orven {
+namespace {
+
+// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" at p; returns its end.
+char* write_unsorted_line(char* p, DateColumn& date, const stat_rec& rec, std::size_t tag_length) {
+  p = date.write(p, rec.received);
+  p = write_blanks(p, 2);
+  p = write_addr_left(p, rec.uplink, 16);
+  p = write_blanks(p, 2);
+  p = write_field_left<FILE_NAME_SIZE>(p, rec.file_name.data(),
+                                       field_length(rec.file_name.data(), FILE_NAME_SIZE));
+  p = write_blanks(p, 2);
+  p = write_thousands(p, rec.size, 10);
+  p = write_blanks(p, 2);
+  p = write_field_text<AREATAG_SIZE>(p, rec.areatag.data(),
+                                     trim_right({rec.areatag.data(), tag_length}).size());
+  *p++ = '\n';
+  return p;
+}
+
+// A line for each record with the tag upper-cased (upper_case_tag()), on
+// one of the scan's threads: the date column is kept from one of its lines
+// to the next.
+class UnsortedLine final : public RecordText {
+ public:
+  char* write(const std::uint8_t* raw, char* out) override {
+    decode_stat_rec(raw, rec_);
+    return write_unsorted_line(out, date_, rec_, upper_case_tag(rec_));
+  }
+
+ private:
+  DateColumn date_;
+  stat_rec rec_;
+};
+
+}  // namespace
+
+void print_unsorted_header(ReportStream& out) {
+  out.put(" Received       Uplink         File                    Size     Area\n");
+  out.rule(73);
+}
+
+const TextMaker* scan_text(const Settings& settings) {
+  // The longest line is some 130 characters, with what the writers store
+  // past its end.
+  static const TextMaker unsorted{192, [] { return std::make_unique<UnsortedLine>(); }};
+  return settings.report_mode == ReportMode::unsorted ? &unsorted : nullptr;
+}
+
+BlockPlace list_unsorted(RunState& run, const ScannedBlock& block, BlockPlace from) {
+  return take_records(run.period, block, from, [&](const ScannedRecord&, std::size_t k) {
+    run.out_stream.put(block.text_of(k));
+  });
+}
+
+}  // namespace orven
