@@ -2,7 +2,7 @@
 without an error, nothing in it that loads or runs anything (no script,
 image, frame, link, style URL or event handler; no URL but the SVG
 namespace), ids unique across its charts, and its tables against the
-records of ORVEN.STA, read here with struct, apart from the program: the
+records of ORVEN.STA, read here apart from the program (stat_records.py): the
 busiest areas and uplinks of the last 7 days, the last 30 days and all
 time (files, bytes, share of bytes, the totals) and the areas quiet for
 30 days with their last file's date. The tags given after --tags must
@@ -14,34 +14,21 @@ prints what differs and exits 1, or exits 0.
 import collections
 import datetime
 import re
-import struct
 import sys
 
 import html5lib
 
-RECORD = struct.Struct("<4H3HI4s20s40s")
+from stat_records import area_of, dated_records, uplink_of
+
 SVG_NAMESPACE = "http://www.w3.org/2000/svg"
 LOADING = {"script", "img", "iframe", "frame", "object", "embed", "link", "base", "image",
            "use", "audio", "video", "source", "foreignObject", "a"}
 
 
 def records(path, today):
-    data = open(path, "rb").read()
-    for at in range(0, len(data) - RECORD.size + 1, RECORD.size):
-        fields = RECORD.unpack_from(data, at)
-        day, month, year = fields[4:7]
-        try:
-            date = datetime.date(year, month, day)
-        except ValueError:
-            continue
-        if date > today:
-            continue
-        zone, net, node, point = fields[0:4]
-        uplink = f"{zone}:{net}/{node}" + (f".{point}" if point else "")
-        tag = fields[10].split(b"\0")[0]
-        area = bytes(c - 32 if 97 <= c <= 122 else c for c in tag).decode("cp437")
-        area = "".join("?" if ord(c) < 32 or ord(c) == 127 else c for c in area).rstrip(" ")
-        yield date, area, uplink, fields[7]
+    for date, fields in dated_records(path, today):
+        area = "".join("?" if ord(c) < 32 or ord(c) == 127 else c for c in area_of(fields))
+        yield date, area.rstrip(" "), uplink_of(fields), fields[7]
 
 
 def local(tag):

@@ -1,5 +1,5 @@
 """Checks orvenplt's CSV table against the records of ORVEN.STA, read here
-with struct, apart from the program: the periods run without a gap from
+apart from the program (stat_records.py): the periods run without a gap from
 the earliest record (or the start given) to today, and each holds, for
 every group, the files and bytes of the records whose dates it holds (a
 period without traffic as one row with no group), and the running column
@@ -11,31 +11,14 @@ prints what differs and exits 1, or exits 0.
 import collections
 import csv
 import datetime
-import struct
 import sys
 
-RECORD = struct.Struct("<4H3HI4s20s40s")
-
-
-def group_of(fields, uplinks):
-    zone, net, node, point = fields[0:4]
-    if uplinks:
-        return f"{zone}:{net}/{node}" + (f".{point}" if point else "")
-    tag = fields[10].split(b"\0")[0]
-    return bytes(c - 32 if 97 <= c <= 122 else c for c in tag).decode("cp437")
+from stat_records import area_of, dated_records, uplink_of
 
 
 def records(path, uplinks, today):
-    data = open(path, "rb").read()
-    for at in range(0, len(data) - RECORD.size + 1, RECORD.size):
-        fields = RECORD.unpack_from(data, at)
-        day, month, year = fields[4:7]
-        try:
-            date = datetime.date(year, month, day)
-        except ValueError:
-            continue
-        if date <= today:
-            yield date, group_of(fields, uplinks), fields[7]
+    for date, fields in dated_records(path, today):
+        yield date, uplink_of(fields) if uplinks else area_of(fields), fields[7]
 
 
 def main(args):
