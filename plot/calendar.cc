@@ -61,17 +61,22 @@ rec_date day_before(rec_date date) {
   return date_of_civil_day(civil_day_of(date) - 1);
 }
 
-std::string period_length_text(PeriodUnit unit, std::uint32_t days) {
+std::string_view calendar_unit_word(PeriodUnit unit) {
   switch (unit) {
     case PeriodUnit::week:
-      return "1 week";
+      return "week";
     case PeriodUnit::month:
-      return "1 month";
+      return "month";
     case PeriodUnit::year:
-      return "1 year";
+      return "year";
     case PeriodUnit::days:
       break;
   }
+  return {};
+}
+
+std::string period_length_text(PeriodUnit unit, std::uint32_t days) {
+  if (unit != PeriodUnit::days) return "1 " + std::string(calendar_unit_word(unit));
   return std::to_string(days) + (days == 1 ? " day" : " days");
 }
 

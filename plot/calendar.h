@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/stat_rec.h"
 
@@ -38,6 +39,10 @@ rec_date day_before(rec_date date);
 enum class PeriodUnit { days, week, month, year };
 
 // "7 days", "1 day", "1 week", "1 month", "1 year": one period's length.
+// "week", "month" or "year"; empty for periods of days, whose length is
+// their number.
+std::string_view calendar_unit_word(PeriodUnit unit);
+
 std::string period_length_text(PeriodUnit unit, std::uint32_t days);
 
 class PeriodGrid {

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/day_calendar.h"
 #include "common/text.h"
 #include "plot/calendar.h"
 #include "plot/chart_data.h"

@@ -264,7 +264,7 @@ void panel(ReportStream& out, const ChartData& chart, const ChartInfo& info,
   g.gap = g.slot >= GAP_FROM ? g.slot * 0.2 : 0;
   value_axis(out, panel, scale, unit, g.base, g.per_unit);
 
-  const std::size_t running = running_period(chart, info);
+  const std::size_t running = running_period(chart);
   std::vector<double> stacked(columns.spans.size(), 0);
   for (std::size_t s = 0; s < series; ++s) {
     open_series(out, panel, s, colours[s], g.gap == 0, info.id_prefix);

@@ -54,9 +54,9 @@ void line(ReportStream& out, double x1, double y1, double x2, double y2, std::st
 // "1 Aug 1997 &#8211; 7 Aug 1997", or the one day of a period of one or none.
 char* write_period(char* p, const Period& period);
 
-// The period still running (cut short by the day after today, not by its
-// length; the period of no days is not one): periods.size() when none.
-std::size_t running_period(const ChartData& chart, const ChartInfo& info);
+// The period still running (Period::running: it holds today):
+// periods.size() when none.
+std::size_t running_period(const ChartData& chart);
 
 // The hatch that marks the period still running, over its colours
 // without changing them; fill="url(#<prefix>running)" refers to it.

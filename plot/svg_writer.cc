@@ -57,7 +57,7 @@ char* write_period(char* p, const Period& period) {
   return p;
 }
 
-std::size_t running_period(const ChartData& chart, const ChartInfo&) {
+std::size_t running_period(const ChartData& chart) {
   for (std::size_t k = chart.periods.size(); k-- > 0;) {
     if (chart.periods[k].running) return k;
   }
@@ -110,15 +110,9 @@ std::string_view group_word(GroupBy group_by) {
 
 // " per day", " per 7 days". The other units of the periods are said here.
 char* write_unit(char* p, const PlotSettings& settings) {
-  switch (settings.period_unit) {
-    case PeriodUnit::week:
-      return write_text(p, " per week");
-    case PeriodUnit::month:
-      return write_text(p, " per month");
-    case PeriodUnit::year:
-      return write_text(p, " per year");
-    case PeriodUnit::days:
-      break;
+  if (settings.period_unit != PeriodUnit::days) {
+    p = write_text(p, " per ");
+    return write_text(p, calendar_unit_word(settings.period_unit));
   }
   if (settings.period_days == 1) return write_text(p, " per day");
   p = write_text(p, " per ");
@@ -233,7 +227,7 @@ void header(ReportStream& out, const ChartData& chart, const ChartInfo& info,
   p = write_title_text(p, chart, info);
   p = write_text(p, "</title>\n<rect width=\"100%\" height=\"100%\" fill=\"#FFFFFF\"/>\n");
   end_piece(out, start, p);
-  if (running_period(chart, info) < chart.periods.size()) hatch_pattern(out, info.id_prefix);
+  if (running_period(chart) < chart.periods.size()) hatch_pattern(out, info.id_prefix);
   p = start = out.begin_line();
   p = open_text(p, 20, TITLE_Y, " font-size=\"16\" font-weight=\"bold\"");
   p = write_title_text(p, chart, info);
@@ -388,9 +382,9 @@ struct LegendNotes {
   int count() const { return (columns ? 1 : 0) + (running ? 1 : 0); }
 };
 
-LegendNotes legend_notes(const ChartData& chart, const ChartInfo& info) {
+LegendNotes legend_notes(const ChartData& chart) {
   LegendNotes notes;
-  notes.running_period = running_period(chart, info);
+  notes.running_period = running_period(chart);
   notes.running = notes.running_period < chart.periods.size();
   notes.columns = chart.periods.size() > PLOT_WIDTH;
   return notes;
@@ -484,7 +478,7 @@ void write_svg(ReportStream& out, const ChartData& chart, const ChartInfo& info)
   const std::vector<FilterLine> filters = filter_lines(info.settings);
   // The masks' lines push the rest down.
   const int shift = static_cast<int>(filters.size()) * LINE_HEIGHT;
-  const LegendNotes notes = legend_notes(chart, info);
+  const LegendNotes notes = legend_notes(chart);
   const int rows = static_cast<int>(chart.series.size()) + 1 + notes.count();
   header(out, chart, info, filters,
          shift + (chart.series.empty() ? EMPTY_HEIGHT : LEGEND_Y + LINE_HEIGHT * (rows + 1)));
