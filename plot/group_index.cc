@@ -24,7 +24,7 @@ GroupIndex::Found GroupIndex::add(std::uint32_t key) {
   keys_of_.push_back(key);
   Entry& entry = entries_[key];
   entry.id = static_cast<group_id>(id);
-  return {entry.id, entry.counts};
+  return {entry.id, entry.counts, entry.latest};
 }
 
 }  // namespace orven

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "common/key_directory.h"
+#include "plot/calendar.h"
 #include "plot/options.h"
 
 namespace orven {
@@ -29,7 +31,8 @@ class GroupIndex {
   };
   struct Found {
     group_id id;
-    Counts& counts;  // valid until the next lookup
+    Counts& counts;     // valid until the next lookup
+    civil_day& latest;  // of the days counted in counts
   };
 
   // Groups by the kind of key that group_by names, as keys numbers them.
@@ -41,14 +44,21 @@ class GroupIndex {
   Found find(std::uint32_t key) {
     if (key < entries_.size()) [[likely]] {
       Entry& entry = entries_[key];
-      if (entry.id != NONE) return {entry.id, entry.counts};
+      if (entry.id != NONE) return {entry.id, entry.counts, entry.latest};
     }
     return add(key);
   }
   // True when the key numbered key has its group.
   bool known(std::uint32_t key) const { return key < entries_.size() && entries_[key].id != NONE; }
-  // The counts of the group numbered id.
-  Counts& counts(group_id id) { return entries_[keys_of_[id]].counts; }
+  // The counts of the group numbered id, and the latest day they hold.
+  const Counts& counts(group_id id) const { return entries_[keys_of_[id]].counts; }
+  civil_day latest(group_id id) const { return entries_[keys_of_[id]].latest; }
+  // Empties the counts of the group numbered id.
+  void clear(group_id id) {
+    Entry& entry = entries_[keys_of_[id]];
+    entry.counts = {};
+    entry.latest = std::numeric_limits<civil_day>::min();
+  }
 
   std::size_t size() const { return names_.size(); }
   // The text of each group by id, handed over: the upper-cased tag, or the
@@ -63,6 +73,7 @@ class GroupIndex {
   // A key's group and counts side by side: a record's lookup reads one place.
   struct Entry {
     Counts counts;
+    civil_day latest = std::numeric_limits<civil_day>::min();
     group_id id = NONE;  // NONE: not met here
   };
 

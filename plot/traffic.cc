@@ -32,7 +32,7 @@ TrafficAccumulator::TrafficAccumulator(PlotSettings settings, rec_date today)
       keys_(*own_keys_),
       groups_(keys_, settings_.group_by) {
   const auto unit = [&](PeriodUnit u, std::uint32_t days) {
-    units_.push_back({u, days, PeriodGrid(u, days, today), {}, 0, start_day_, {}, {}, {}});
+    units_.emplace_back(u, days, today, start_day_);
   };
   if (settings_.unit_choice == UnitChoice::given) {
     unit(settings_.period_unit, settings_.period_days);
@@ -55,15 +55,7 @@ TrafficAccumulator::TrafficAccumulator(const PlotSettings& settings, rec_date to
       keys_(shared),
       groups_(keys_, settings_.group_by) {
   for (const PinnedUnit& u : units) {
-    units_.push_back({u.unit,
-                      u.days,
-                      PeriodGrid(u.unit, u.days, today),
-                      {},
-                      0,
-                      start_day_of(u.start),
-                      {},
-                      {},
-                      {}});
+    units_.emplace_back(u.unit, u.days, today, start_day_of(u.start));
   }
 }
 
@@ -90,10 +82,84 @@ void TrafficAccumulator::take_date(std::uint64_t bytes) {
   }
   date_use_ = DateUse::counted;
   if (gathering_ && day == gathering_day_) return;
-  hand_over_day();
+  if (gathers_with(date, day)) {
+    gathering_day_ = std::max(gathering_day_, day);
+    return;
+  }
+  if (gathering_ && day < gathering_day_) {
+    date_use_ = DateUse::apart;
+    return;
+  }
+  hand_over();
   gathering_ = true;
   gathering_day_ = day;
-  for (Unit& u : units_) u.day_back = u.grid.back_of(date, day);
+  for (Unit& u : units_) {
+    u.day_back = u.next_back;
+    u.gathers = u.next_gathers;
+  }
+}
+
+// True when day lies in the periods of the gathering in every unit that
+// counts it, and before the start of the others as the gathering does; the
+// units' periods of day are in their next_back then.
+bool TrafficAccumulator::gathers_with(rec_date date, civil_day day) {
+  bool same = gathering_;
+  for (Unit& u : units_) {
+    u.next_gathers = day >= u.start_day;
+    if (u.next_gathers) u.next_back = u.grid.back_of(date, day);
+    same = same && u.next_gathers == u.gathers && (!u.gathers || u.next_back == u.day_back);
+  }
+  return same;
+}
+
+void TrafficAccumulator::take_ungathered(const ScannedRecord& record) {
+  switch (date_use_) {
+    case DateUse::after_today:
+      ++problems_.after_today;
+      return;
+    case DateUse::invalid:
+      ++problems_.invalid_dates;
+      return;
+    case DateUse::counted:
+    case DateUse::before_start:
+      return;
+    case DateUse::apart:
+      break;
+  }
+  if (record.masked) return;
+  const group_id group = groups_.find(by_area_ ? record.area : record.uplink).id;
+  make_room();
+  for (Unit& u : units_) {
+    if (!u.next_gathers) continue;
+    u.cells.add(u.next_back, group, 1, record.size);
+    if (pinned_) {
+      ++u.files[group];
+      u.bytes[group] += record.size;
+      u.last_day[group] = std::max(u.last_day[group], last_day_);
+    }
+  }
+  if (!pinned_) {
+    ++traffic_.group_files[group];
+    traffic_.group_bytes[group] += record.size;
+    traffic_.group_last_day[group] = std::max(traffic_.group_last_day[group], last_day_);
+  }
+}
+
+// Room in the totals by group for every group numbered so far.
+void TrafficAccumulator::make_room() {
+  const auto room = [n = groups_.size()](std::vector<std::uint64_t>& files,
+                                         std::vector<std::uint64_t>& bytes,
+                                         std::vector<civil_day>& last_day) {
+    if (files.size() >= n) return;
+    files.resize(n);
+    bytes.resize(n);
+    last_day.resize(n, std::numeric_limits<civil_day>::min());
+  };
+  if (!pinned_) {
+    room(traffic_.group_files, traffic_.group_bytes, traffic_.group_last_day);
+    return;
+  }
+  for (Unit& u : units_) room(u.files, u.bytes, u.last_day);
 }
 
 // Every record up to today counts for the span, as in the analyser any
@@ -112,47 +178,39 @@ void TrafficAccumulator::note_earliest(rec_date date, civil_day day) {
   }
 }
 
-void TrafficAccumulator::hand_over_day() {
-  if (day_groups_.empty()) return;
+void TrafficAccumulator::hand_over() {
+  if (gathered_groups_.empty()) return;
+  make_room();
   if (pinned_) {
     for (Unit& u : units_) {
-      if (gathering_day_ >= u.start_day) hand_over_pinned(u);
+      if (u.gathers) hand_over_pinned(u);
     }
   } else {
-    if (traffic_.group_files.size() < groups_.size()) {
-      traffic_.group_files.resize(groups_.size());
-      traffic_.group_bytes.resize(groups_.size());
-      traffic_.group_last_day.resize(groups_.size(), std::numeric_limits<civil_day>::min());
-    }
     for (Unit& u : units_) {
-      for (const group_id group : day_groups_) {
+      for (const group_id group : gathered_groups_) {
         const GroupIndex::Counts& c = groups_.counts(group);
         u.cells.add(u.day_back, group, c.files, c.bytes);
       }
     }
-    for (const group_id group : day_groups_) {
+    for (const group_id group : gathered_groups_) {
       const GroupIndex::Counts& c = groups_.counts(group);
       traffic_.group_files[group] += c.files;
       traffic_.group_bytes[group] += c.bytes;
-      traffic_.group_last_day[group] = std::max(traffic_.group_last_day[group], gathering_day_);
+      traffic_.group_last_day[group] =
+          std::max(traffic_.group_last_day[group], groups_.latest(group));
     }
   }
-  for (const group_id group : day_groups_) groups_.counts(group) = {};
-  day_groups_.clear();
+  for (const group_id group : gathered_groups_) groups_.clear(group);
+  gathered_groups_.clear();
 }
 
 void TrafficAccumulator::hand_over_pinned(Unit& u) {
-  if (u.files.size() < groups_.size()) {
-    u.files.resize(groups_.size());
-    u.bytes.resize(groups_.size());
-    u.last_day.resize(groups_.size(), std::numeric_limits<civil_day>::min());
-  }
-  for (const group_id group : day_groups_) {
+  for (const group_id group : gathered_groups_) {
     const GroupIndex::Counts& c = groups_.counts(group);
     u.cells.add(u.day_back, group, c.files, c.bytes);
     u.files[group] += c.files;
     u.bytes[group] += c.bytes;
-    u.last_day[group] = std::max(u.last_day[group], gathering_day_);
+    u.last_day[group] = std::max(u.last_day[group], groups_.latest(group));
   }
 }
 
@@ -170,7 +228,7 @@ std::vector<Period> TrafficAccumulator::periods_of(const Unit& unit, std::uint32
 }
 
 Traffic TrafficAccumulator::finish() {
-  hand_over_day();
+  hand_over();
   Unit& unit = units_.front();
   traffic_.unit = unit.unit;
   traffic_.period_days = static_cast<std::uint16_t>(unit.days);
@@ -189,7 +247,7 @@ Traffic TrafficAccumulator::finish() {
 }
 
 std::vector<Traffic> TrafficAccumulator::finish_pinned() {
-  hand_over_day();
+  hand_over();
   const std::vector<std::string> names = groups_.take_names();
   std::vector<Traffic> out;
   for (Unit& u : units_) {

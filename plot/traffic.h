@@ -15,12 +15,15 @@
 // known at the end, so the pass fills every unit that may still be chosen
 // and drops each one as soon as the earliest record makes it too fine.
 //
-// The records of one day gather in the group index's counts; when the date
-// changes, that day goes into the period of each unit still in play.
+// The records gather in the group index's counts while their days lie in
+// the same period of every unit still in play; when a record's day leaves
+// one of them, the gathering goes into the period of each unit. So a run of
+// months hands its counts over once a month, not once a day.
 // Memory: one cell for each period and group that has traffic, packed, for
 // each such unit; never one per record.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -108,15 +111,15 @@ class TrafficAccumulator {
     if (date != date_bytes_) [[unlikely]]
       take_date(date);
     if (date_use_ != DateUse::counted) [[unlikely]] {
-      if (date_use_ == DateUse::after_today) ++problems_.after_today;
-      if (date_use_ == DateUse::invalid) ++problems_.invalid_dates;
+      take_ungathered(record);
       return;
     }
     if (record.masked) return;
     const GroupIndex::Found group = groups_.find(by_area_ ? record.area : record.uplink);
-    if (group.counts.files == 0) day_groups_.push_back(group.id);
+    if (group.counts.files == 0) gathered_groups_.push_back(group.id);
     ++group.counts.files;
     group.counts.bytes += record.size;
+    group.latest = std::max(group.latest, last_day_);
   }
   void add(const ScannedBlock& block) {
     for (std::size_t k = 0; k < block.count; ++k) {
@@ -130,15 +133,23 @@ class TrafficAccumulator {
   std::vector<Traffic> finish_pinned();
 
  private:
-  enum class DateUse { counted, before_start, after_today, invalid };
+  // counted: gathered; apart: counted on its own, being dated before the
+  // gathering's periods (a record out of order), which go on gathering.
+  enum class DateUse { counted, apart, before_start, after_today, invalid };
   // A unit the periods may come in, filled while it may be chosen.
   struct Unit {
+    Unit(PeriodUnit u, std::uint32_t n, rec_date today, civil_day start)
+        : unit(u), days(n), grid(u, n, today), start_day(start) {}
     PeriodUnit unit;
     std::uint32_t days;
     PeriodGrid grid;
     PeriodCells cells;
-    std::uint32_t day_back = 0;  // of the day gathering now
+    std::uint32_t day_back = 0;  // of the days gathering now
     civil_day start_day;         // the first day it counts
+    bool gathers = false;        // the days gathering now are from start_day on
+    // The same of the last record's day, where it differs.
+    std::uint32_t next_back = 0;
+    bool next_gathers = false;
     // Pinned units only: their totals by group.
     std::vector<std::uint64_t> files;
     std::vector<std::uint64_t> bytes;
@@ -147,7 +158,10 @@ class TrafficAccumulator {
 
   [[gnu::noinline]] void take_date(std::uint64_t bytes);
   void note_earliest(rec_date date, civil_day day);
-  void hand_over_day();
+  bool gathers_with(rec_date date, civil_day day);
+  [[gnu::noinline]] void take_ungathered(const ScannedRecord& record);
+  void make_room();
+  void hand_over();
   void hand_over_pinned(Unit& unit);
   std::vector<Period> periods_of(const Unit& unit, std::uint32_t first) const;
 
@@ -169,9 +183,9 @@ class TrafficAccumulator {
   bool dated_ = false;  // a record has had a date of the calendar up to today
   civil_day last_day_ = 0;
   civil_day earliest_day_ = 0;
-  civil_day gathering_day_ = 0;
+  civil_day gathering_day_ = 0;  // the last day that joined the gathering
   bool gathering_ = false;
-  std::vector<group_id> day_groups_;  // the groups the day gathering now has counted
+  std::vector<group_id> gathered_groups_;  // the groups the gathering has counted
 
   DataProblems problems_;
   Traffic traffic_;
