@@ -13,7 +13,8 @@ ScanGroups scan_groups(const Settings& s) {
   const bool areas = by_area || (by_uplink && s.total_days == 0);
   // The reports that keep no files can take a block's totals.
   const bool keeps_files = (by_area && area_keeps_files(s)) || (by_uplink && uplink_keeps_files(s));
-  return {areas, by_uplink, (by_area || by_uplink) && !keeps_files};
+  return {areas, by_uplink,
+          (by_area || by_uplink) && !keeps_files ? ScanTotals::period : ScanTotals::none};
 }
 
 namespace {

@@ -10,12 +10,16 @@ void GroupCounts::make_room(std::uint32_t id) {
   if (counts_.capacity() == counts_.size()) counts_.reserve(2 * counts_.size() + 64);
 }
 
-void GroupCounts::clear() {
+void GroupCounts::forget_places() {
   // A new generation forgets every group at once.
   if (++generation_ == 0) {
     for (Place& place : places_) place.generation = 0;
     generation_ = 1;
   }
+}
+
+void GroupCounts::clear() {
+  forget_places();
   counts_.clear();
 }
 

@@ -81,6 +81,15 @@ class GroupCounts {
 
   // Forgets every group at once, keeping the room.
   void clear();
+  // Forgets where every group is, but keeps the counts: a group met from
+  // now on is entered again, after them.
+  void forget_places();
+  // Hands the counts over into to, in their order, and forgets every group;
+  // what to held before is dropped and its room kept for the counts to come.
+  void move_into(std::vector<GroupTotal>& to) {
+    counts_.swap(to);
+    clear();
+  }
   // As clear(), and gives the room of the counts back where it was far more
   // than this count used.
   void clear_and_trim();

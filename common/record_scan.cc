@@ -63,6 +63,7 @@ struct Slot {
   std::vector<GroupTotal> area_totals;  // with totals
   std::vector<GroupTotal> uplink_totals;
   std::vector<std::uint32_t> stragglers;
+  std::vector<DateStretch> stretches;  // with date totals
   bool totals_usable = false;
   day_number earliest_day = 0;
   day_number latest_day = 0;
@@ -103,11 +104,74 @@ class BlockTotals {
       if (uplinks) count_record(uplink_counts_.of(r.uplink), r.size, first + k);
     }
     // In the order of the groups' first records in the block.
-    slot.area_totals = area_counts_.in_order();
-    slot.uplink_totals = uplink_counts_.in_order();
+    area_counts_.move_into(slot.area_totals);
+    uplink_counts_.move_into(slot.uplink_totals);
   }
 
  private:
+  GroupCounts area_counts_;
+  GroupCounts uplink_counts_;
+};
+
+// Adds up a block's records by group for each stretch of dates, on the
+// thread that decoded them. A stretch ends where the records go on from a
+// later date than its first; any other record of another date is a
+// straggler, left to the taker.
+class DateTotals {
+ public:
+  void add_up(const std::uint8_t* bytes, const ScannedRecord* records, std::size_t count,
+              std::uint64_t first, bool areas, bool uplinks, Slot& slot) {
+    slot.stretches.clear();
+    slot.stragglers.clear();
+    area_counts_.clear();
+    uplink_counts_.clear();
+    slot.totals_usable = true;
+    std::uint64_t stretch_date = date_order(bytes);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::uint64_t date = date_order(bytes + k * STAT_REC_SIZE);
+      if (date != stretch_date) [[unlikely]] {
+        // A later date begins a stretch where the next record is not dated
+        // before it: a lone record dated later (a wrong clock) does not.
+        const bool begins = date > stretch_date &&
+                            (k + 1 == count || date_order(bytes + (k + 1) * STAT_REC_SIZE) >= date);
+        if (!begins) {
+          if (slot.stragglers.size() == MAX_STRAGGLERS) {
+            slot.totals_usable = false;
+            return;
+          }
+          slot.stragglers.push_back(static_cast<std::uint32_t>(k));
+          continue;
+        }
+        end_stretch(k, slot);
+        area_counts_.forget_places();
+        uplink_counts_.forget_places();
+        stretch_date = date;
+      }
+      const ScannedRecord& r = records[k];
+      if (r.masked) continue;
+      if (areas) count_record(area_counts_.of(r.area), r.size, first + k);
+      if (uplinks) count_record(uplink_counts_.of(r.uplink), r.size, first + k);
+    }
+    end_stretch(count, slot);
+    area_counts_.move_into(slot.area_totals);
+    uplink_counts_.move_into(slot.uplink_totals);
+  }
+
+ private:
+  // The received date of the record at raw as one number in the order of
+  // year, month and day, whatever their values.
+  static std::uint64_t date_order(const std::uint8_t* raw) {
+    const rec_date d = decode_rec_date(raw + stat_rec_offset::received);
+    return std::uint64_t{d.year} << 32 | std::uint64_t{d.month} << 16 | d.day;
+  }
+
+  // The counts of the stretches so far lie one after the other.
+  void end_stretch(std::size_t end, Slot& slot) {
+    slot.stretches.push_back({static_cast<std::uint32_t>(end),
+                              static_cast<std::uint32_t>(area_counts_.size()),
+                              static_cast<std::uint32_t>(uplink_counts_.size())});
+  }
+
   GroupCounts area_counts_;
   GroupCounts uplink_counts_;
 };
@@ -123,6 +187,7 @@ struct ScanWorker {
   RecordScanner scanner;
   std::unique_ptr<RecordText> text;
   BlockTotals totals;
+  DateTotals date_totals;
 };
 
 class Scan {
@@ -148,11 +213,12 @@ class Scan {
         slots_[k].text.resize(block_records * text_->max_bytes);
         slots_[k].text_ends.resize(block_records);
       }
-      if (groups_.totals) {
+      if (groups_.totals != ScanTotals::none) {
         slots_[k].area_totals.reserve(block_records);
         slots_[k].uplink_totals.reserve(block_records);
         slots_[k].stragglers.reserve(MAX_STRAGGLERS);
       }
+      if (groups_.totals == ScanTotals::dates) slots_[k].stretches.reserve(block_records);
     }
     for (ReadableFile* file : files) {
       workers_.push_back(std::make_unique<ScanWorker>(*file, count, directory, groups, text));
@@ -189,7 +255,7 @@ class Scan {
       block.text = slot.text.data();
       block.text_ends = slot.text_ends.data();
     }
-    if (groups_.totals && slot.totals_usable) {
+    if (groups_.totals != ScanTotals::none && slot.totals_usable) {
       block.stragglers = slot.stragglers.data();
       block.straggler_count = slot.stragglers.size();
       block.earliest_day = slot.earliest_day;
@@ -201,6 +267,10 @@ class Scan {
       if (groups_.uplinks) {
         block.uplink_totals = slot.uplink_totals.data();
         block.uplink_groups = slot.uplink_totals.size();
+      }
+      if (groups_.totals == ScanTotals::dates) {
+        block.stretches = slot.stretches.data();
+        block.stretch_count = slot.stretches.size();
       }
     }
     return block;
@@ -223,9 +293,12 @@ class Scan {
       return;
     }
     slot.dated_back = worker.scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
-    if (groups_.totals && slot.count != 0) {
-      totals.add_up(slot.records.data(), slot.count, k * BLOCK_RECORDS, groups_.areas,
-                    groups_.uplinks, slot);
+    if (slot.count != 0 && groups_.totals == ScanTotals::period) {
+      totals.add_up(slot.records.data(), slot.count, first, groups_.areas, groups_.uplinks, slot);
+    }
+    if (slot.count != 0 && groups_.totals == ScanTotals::dates) {
+      worker.date_totals.add_up(slot.bytes.data(), slot.records.data(), slot.count, first,
+                                groups_.areas, groups_.uplinks, slot);
     }
     if (text != nullptr) {
       char* const begin = slot.text.data();

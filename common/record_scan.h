@@ -32,14 +32,29 @@ struct ScannedRecord {
   bool masked = false;       // a mask leaves the record out
 };
 
+// The totals by group that the decoding adds up for each block, for the
+// reports that count records and keep nothing else of them (see
+// ScannedBlock):
+//   none    only the records;
+//   period  the block's, for a block that lies inside one period;
+//   dates   each stretch's, for a block whose records fall on few dates.
+enum class ScanTotals { none, period, dates };
+
 // The groups a scan numbers. The masks' verdict needs the groups they look
 // at: those are numbered whenever the directory has masks for them.
 struct ScanGroups {
   bool areas = false;
   bool uplinks = false;
-  // Each block's totals by the groups numbered (see GroupTotal), for the
-  // reports that count records and keep nothing else of them.
-  bool totals = false;
+  ScanTotals totals = ScanTotals::none;  // by the groups numbered
+};
+
+// With ScanTotals::dates, a stretch of a block: records that, but for the
+// stragglers among them, bear the date of its first record; the next
+// stretch begins where the records go on from a later date.
+struct DateStretch {
+  std::uint32_t end = 0;         // one past its last record in the block
+  std::uint32_t area_end = 0;    // of its totals, which follow the stretch before's
+  std::uint32_t uplink_end = 0;  // the same in the uplinks' totals
 };
 
 // Decodes one record at a time; one per thread.
@@ -107,15 +122,19 @@ struct ScannedBlock {
   // How many records are dated before the record before them in the
   // block, from the second on (what RecordScanner::scan() gives).
   std::uint32_t dated_back = 0;
-  // With totals: the first record's day and the latest of the block, and
-  // the totals of the groups in the order of their first records in the
-  // block (GroupTotal), of every record but the masked ones and the
-  // stragglers: those dated before the first (k in stragglers[0,
+  // With ScanTotals::period: the first record's day and the latest of the
+  // block, and the totals of the groups in the order of their first
+  // records in the block (GroupTotal), of every record but the masked ones
+  // and the stragglers: those dated before the first (k in stragglers[0,
   // straggler_count)), which may lie before the open period. Nothing where
   // a block has too many of them. The records of a group count in its
   // total by count_record(), as record after record would count in the
   // group's table (common/group_count.h): in a block that lies inside one
   // period, the taker counts them all at once.
+  // With ScanTotals::dates: the same totals for each stretch, one after the
+  // other, and as stragglers the records of another date (by year, month
+  // and day as they stand) that begin no stretch. Nothing where a block has
+  // too many of them.
   day_number earliest_day = 0;
   day_number latest_day = 0;
   const std::uint32_t* stragglers = nullptr;
@@ -124,6 +143,8 @@ struct ScannedBlock {
   std::size_t area_groups = 0;
   const GroupTotal* uplink_totals = nullptr;
   std::size_t uplink_groups = 0;
+  const DateStretch* stretches = nullptr;
+  std::size_t stretch_count = 0;
 
   std::string_view text_of(std::size_t k) const {
     const std::uint32_t begin = k == 0 ? 0 : text_ends[k - 1];

@@ -66,7 +66,9 @@ class PageAccumulator {
   PageAccumulator(const PlotSettings& settings, rec_date today, KeyDirectory& keys);
 
   // The page groups by both: the scan numbers areas and uplinks.
-  static ScanGroups scan_groups() { return {.areas = true, .uplinks = true}; }
+  static ScanGroups scan_groups() {
+    return {.areas = true, .uplinks = true, .totals = ScanTotals::dates};
+  }
 
   void add(const ScannedBlock& block) {
     areas_.add(block);

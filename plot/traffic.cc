@@ -129,19 +129,117 @@ void TrafficAccumulator::take_ungathered(const ScannedRecord& record) {
   if (record.masked) return;
   const group_id group = groups_.find(by_area_ ? record.area : record.uplink).id;
   make_room();
+  count_apart(group, 1, record.size);
+}
+
+// Counts what group got on the last record's day, outside the gathering,
+// into the periods of that day. The totals have room for the group.
+void TrafficAccumulator::count_apart(group_id group, std::uint64_t files, std::uint64_t bytes) {
   for (Unit& u : units_) {
     if (!u.next_gathers) continue;
-    u.cells.add(u.next_back, group, 1, record.size);
+    u.cells.add(u.next_back, group, files, bytes);
     if (pinned_) {
-      ++u.files[group];
-      u.bytes[group] += record.size;
+      u.files[group] += files;
+      u.bytes[group] += bytes;
       u.last_day[group] = std::max(u.last_day[group], last_day_);
     }
   }
   if (!pinned_) {
-    ++traffic_.group_files[group];
-    traffic_.group_bytes[group] += record.size;
+    traffic_.group_files[group] += files;
+    traffic_.group_bytes[group] += bytes;
     traffic_.group_last_day[group] = std::max(traffic_.group_last_day[group], last_day_);
+  }
+}
+
+// The stretches in order, each taken at its first record: its date, then
+// its totals, which count as its records would on that date, then its
+// stragglers one by one where they stand, each followed by the stretch's
+// date again where a record of the stretch follows it. So the dates are
+// taken in the order of the records, as one by one.
+void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
+  const GroupTotal* totals = by_area_ ? block.area_totals : block.uplink_totals;
+  if (!knows_groups(totals, by_area_ ? block.area_groups : block.uplink_groups)) {
+    number_groups(block);
+  }
+  std::size_t begin = 0;
+  std::size_t totals_begin = 0;
+  std::size_t s = 0;  // the next straggler
+  for (std::size_t t = 0; t < block.stretch_count; ++t) {
+    const DateStretch& stretch = block.stretches[t];
+    const std::size_t totals_end = by_area_ ? stretch.area_end : stretch.uplink_end;
+    const std::uint8_t* first = block.bytes + begin * STAT_REC_SIZE;
+    std::size_t stragglers = 0;
+    while (s + stragglers < block.straggler_count &&
+           block.stragglers[s + stragglers] < stretch.end) {
+      ++stragglers;
+    }
+    see_date(first);
+    take_totals(stretch.end - begin - stragglers, totals + totals_begin, totals + totals_end);
+    for (const std::size_t last = s + stragglers; s < last; ++s) {
+      const std::size_t k = block.stragglers[s];
+      add(block.records[k], block.bytes + k * STAT_REC_SIZE);
+      const bool straggler_next = s + 1 < last && block.stragglers[s + 1] == k + 1;
+      if (k + 1 < stretch.end && !straggler_next) see_date(first);
+    }
+    begin = stretch.end;
+    totals_begin = totals_end;
+  }
+}
+
+// The totals of records on the last date taken, but for the masked ones.
+void TrafficAccumulator::take_totals(std::size_t records, const GroupTotal* begin,
+                                     const GroupTotal* end) {
+  problems_.records += records;
+  switch (date_use_) {
+    case DateUse::after_today:
+      problems_.after_today += records;
+      return;
+    case DateUse::invalid:
+      problems_.invalid_dates += records;
+      return;
+    case DateUse::before_start:
+      return;
+    case DateUse::counted:
+      for (const GroupTotal* t = begin; t != end; ++t) {
+        const GroupIndex::Found group = groups_.find(t->id);
+        if (group.counts.files == 0) gathered_groups_.push_back(group.id);
+        group.counts.files += t->files;
+        group.counts.bytes += t->bytes;
+        group.latest = std::max(group.latest, last_day_);
+      }
+      return;
+    case DateUse::apart:
+      break;
+  }
+  for (const GroupTotal* t = begin; t != end; ++t) {
+    const group_id group = groups_.find(t->id).id;
+    make_room();
+    count_apart(group, t->files, t->bytes);
+  }
+}
+
+bool TrafficAccumulator::knows_groups(const GroupTotal* totals, std::size_t count) const {
+  for (std::size_t g = 0; g < count; ++g) {
+    if (!groups_.known(totals[g].id)) return false;
+  }
+  return true;
+}
+
+// A block with a group not met before: its groups numbered first, in the
+// order of their first selected records, as one by one.
+void TrafficAccumulator::number_groups(const ScannedBlock& block) {
+  std::uint64_t date_bytes = ~std::uint64_t{0};
+  bool selected = false;
+  for (std::size_t k = 0; k < block.count; ++k) {
+    const ScannedRecord& r = block.records[k];
+    if (r.masked) continue;
+    const std::uint8_t* raw = block.bytes + k * STAT_REC_SIZE;
+    if (date_bytes_of(raw) != date_bytes) {
+      date_bytes = date_bytes_of(raw);
+      const rec_date d = decode_rec_date(raw + stat_rec_offset::received);
+      selected = is_valid_date(d) && civil_day_of(d) <= today_day_ && civil_day_of(d) >= start_day_;
+    }
+    if (selected) groups_.find(by_area_ ? r.area : r.uplink);
   }
 }
 

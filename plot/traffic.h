@@ -93,12 +93,13 @@ class TrafficAccumulator {
   TrafficAccumulator& operator=(const TrafficAccumulator&) = delete;
 
   // The directory that the scan numbers the groups in, with the masks of
-  // the settings, and the groups it must number. The scan's block totals
-  // hold for blocks inside one period of the analyser's; the chart takes
-  // record after record.
+  // the settings, and the groups it must number, with their totals for
+  // each stretch of dates.
   KeyDirectory& keys() { return keys_; }
   GroupBy group_by() const { return settings_.group_by; }
-  ScanGroups scan_groups() const { return {.areas = by_area_, .uplinks = !by_area_}; }
+  ScanGroups scan_groups() const {
+    return {.areas = by_area_, .uplinks = !by_area_, .totals = ScanTotals::dates};
+  }
 
   // Takes the next record in file order: what the scan made of it, and
   // its STAT_REC_SIZE bytes at raw. Inline, as the loop over a block is:
@@ -106,10 +107,7 @@ class TrafficAccumulator {
   // calendar is asked only when the date's bytes change.
   void add(const ScannedRecord& record, const std::uint8_t* raw) {
     ++problems_.records;
-    const std::uint8_t* received = raw + stat_rec_offset::received;
-    const std::uint64_t date = load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
-    if (date != date_bytes_) [[unlikely]]
-      take_date(date);
+    see_date(raw);
     if (date_use_ != DateUse::counted) [[unlikely]] {
       take_ungathered(record);
       return;
@@ -121,7 +119,13 @@ class TrafficAccumulator {
     group.counts.bytes += record.size;
     group.latest = std::max(group.latest, last_day_);
   }
+  // Takes the next block in file order: by the totals of its stretches of
+  // dates where the scan made them, as its records one by one would count.
   void add(const ScannedBlock& block) {
+    if (block.stretches != nullptr) {
+      add_stretches(block);
+      return;
+    }
     for (std::size_t k = 0; k < block.count; ++k) {
       add(block.records[k], block.bytes + k * STAT_REC_SIZE);
     }
@@ -156,10 +160,26 @@ class TrafficAccumulator {
     std::vector<civil_day> last_day;
   };
 
+  // The received date's bytes of the record at raw, as one number.
+  static std::uint64_t date_bytes_of(const std::uint8_t* raw) {
+    const std::uint8_t* received = raw + stat_rec_offset::received;
+    return load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
+  }
+  // The date of the record at raw, taken where it differs from the last.
+  void see_date(const std::uint8_t* raw) {
+    const std::uint64_t date = date_bytes_of(raw);
+    if (date != date_bytes_) [[unlikely]]
+      take_date(date);
+  }
   [[gnu::noinline]] void take_date(std::uint64_t bytes);
   void note_earliest(rec_date date, civil_day day);
   bool gathers_with(rec_date date, civil_day day);
   [[gnu::noinline]] void take_ungathered(const ScannedRecord& record);
+  void count_apart(group_id group, std::uint64_t files, std::uint64_t bytes);
+  void add_stretches(const ScannedBlock& block);
+  void take_totals(std::size_t records, const GroupTotal* begin, const GroupTotal* end);
+  bool knows_groups(const GroupTotal* totals, std::size_t count) const;
+  void number_groups(const ScannedBlock& block);
   void make_room();
   void hand_over();
   void hand_over_pinned(Unit& unit);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <sstream>
 
 #include "common/record_scan.h"
+#include "tests/support/mem_env.h"
 #include "tests/support/records.h"
 
 namespace orven {
@@ -333,6 +335,108 @@ TEST(Traffic, AMillionRecordsOfOnePeriodAndGroupAreOneCell) {
     EXPECT_EQ(cell.files, 1000000u);
   });
   EXPECT_EQ(cells, 1u);
+}
+
+// The records of a few blocks through the scan, which hands each block
+// over by the totals of its stretches of dates, against the same records
+// one by one: the same periods, cells, groups in the same order, totals
+// and problems. The records mostly come in date order, with stragglers
+// (one the first record of a new area, one block with too many of them),
+// days that end a stretch mid-block, a block that begins before the one
+// before ends, impossible dates and dates after today; masked records (the
+// masks leave out NEWS and N.X); new areas in stretches and in stragglers.
+TEST(Traffic, BlocksByTheirStretchesCountAsRecordByRecord) {
+  std::vector<Rec> recs;
+  std::uint32_t seed = 7;
+  const auto next = [&](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  static const char* const tags[] = {"A", "b", "NEWS", "N.X", "C", "D", "E", "F", "G", "H"};
+  std::deque<std::string> names;  // the tags' texts, which recs point to
+  civil_day day = civil_day_of({1, 1, 1997});
+  const std::size_t n = 4 * BLOCK_RECORDS + 77;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (next(90) == 0) ++day;
+    const bool crowded = k / BLOCK_RECORDS == 2 && k % 9 == 0;  // > 64 stragglers
+    const auto back = static_cast<civil_day>(crowded || next(150) == 0 ? 1 + next(40) : 0);
+    rec_date date = date_of_civil_day(day - back);
+    if (next(400) == 0) date = {31, 2, 1997};
+    if (next(400) == 0) date = {1, 9, 1997};  // after today
+    // New areas keep coming in both.
+    const auto known = static_cast<std::uint32_t>(std::min<std::size_t>(k, 9));
+    names.push_back(k % 500 == 499 ? "LATE." + std::to_string(k) : tags[next(1 + known)]);
+    recs.push_back({date, names.back().c_str(), 1 + next(5000),
+                    node_addr{2, static_cast<std::uint16_t>(5000 + next(4)), 1, 0}});
+  }
+  // In the second block, one date from its start; two stragglers, the
+  // first of a new area and dated before the second, and after them an
+  // area new in the stretch.
+  const std::size_t second = BLOCK_RECORDS;
+  const civil_day d = civil_day_of(recs[second].received);
+  for (std::size_t k = second; k < second + 30; ++k) recs[k].received = recs[second].received;
+  recs[second + 10].received = date_of_civil_day(d - 30);
+  recs[second + 10].tag = "ONLY.STRAGGLER";
+  recs[second + 15].received = date_of_civil_day(d - 5);
+  recs[second + 20].tag = "LATE.IN.STRETCH";
+  // The fourth begins with a stretch dated before the block before; the
+  // last ends in a stretch of dates after today.
+  const std::size_t fourth = 3 * BLOCK_RECORDS;
+  const rec_date back = date_of_civil_day(civil_day_of(recs[fourth - 1].received) - 10);
+  for (std::size_t k = fourth; k < fourth + 6; ++k) recs[k].received = back;
+  for (std::size_t k = n - 20; k < n; ++k) recs[k].received = {1, 9, 1997};
+
+  testing::StatFile file;
+  for (const Rec& r : recs) {
+    file.add({.uplink = r.uplink, .received = r.received, .size = r.size, .areatag = r.tag});
+  }
+  const auto scanned = [&](TrafficAccumulator& accumulator, ScanGroups groups) {
+    testing::StringReadable f(file.bytes());
+    ASSERT_EQ(groups.totals, ScanTotals::dates);
+    ASSERT_TRUE(
+        scan_records(f, recs.size(), accumulator.keys(), groups, 1, [&](const ScannedBlock& block) {
+          accumulator.add(block);
+          return true;
+        }));
+  };
+  const auto same = [](const Traffic& a, const Traffic& b) {
+    EXPECT_EQ(periods_text(a), periods_text(b));
+    EXPECT_EQ(a.group_names, b.group_names);
+    EXPECT_EQ(a.group_files, b.group_files);
+    EXPECT_EQ(a.group_bytes, b.group_bytes);
+    EXPECT_EQ(a.group_last_day, b.group_last_day);
+    EXPECT_EQ(a.problems.records, b.problems.records);
+    EXPECT_EQ(a.problems.out_of_order, b.problems.out_of_order);
+    EXPECT_EQ(a.problems.after_today, b.problems.after_today);
+    EXPECT_EQ(a.problems.invalid_dates, b.problems.invalid_dates);
+  };
+
+  for (PlotSettings settings : {days(1), days(7, {20, 2, 1997}), PlotSettings{}}) {
+    add_masks(settings.area_masks, "?,LATE.*,O*");
+    for (const GroupBy by : {GroupBy::area, GroupBy::uplink}) {
+      settings.group_by = by;
+      TrafficAccumulator by_stretches(settings, TODAY);
+      scanned(by_stretches, by_stretches.scan_groups());
+      same(by_stretches.finish(), traffic_of(settings, recs));
+    }
+  }
+  // The page's units, all at once, on the directory of a scan of both.
+  PlotSettings settings = days(1);
+  add_masks(settings.area_masks, "?,LATE.*,O*");
+  const std::vector<PinnedUnit> units = {{PeriodUnit::days, 1, {1, 7, 1997}},
+                                         {PeriodUnit::week, 7, {5, 3, 1997}},
+                                         {PeriodUnit::month, 1, {}},
+                                         {PeriodUnit::year, 1, {}}};
+  KeyDirectory stretch_keys(settings.area_masks, settings.uplink_masks);
+  TrafficAccumulator by_stretches(settings, TODAY, stretch_keys, units);
+  scanned(by_stretches, {.areas = true, .uplinks = true, .totals = ScanTotals::dates});
+  KeyDirectory one_keys(settings.area_masks, settings.uplink_masks);
+  TrafficAccumulator one_by_one(settings, TODAY, one_keys, units);
+  feed(one_by_one, recs);
+  const std::vector<Traffic> a = by_stretches.finish_pinned();
+  const std::vector<Traffic> b = one_by_one.finish_pinned();
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t u = 0; u < a.size(); ++u) same(a[u], b[u]);
 }
 
 TEST(PackedCells, GiveBackEveryCellOfEachPeriod) {
