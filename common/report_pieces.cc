@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "common/worker_pool.h"
 
@@ -38,8 +37,12 @@ struct Slot {
 void put_pieces(ReportStream& out, std::size_t count, const PieceWriter& write_piece) {
   // A short report is not worth the threads.
   constexpr std::size_t FEW_PIECES = 16;
-  const std::size_t cores = std::thread::hardware_concurrency();
-  const std::size_t workers = std::min<std::size_t>(cores > 1 ? cores - 1 : 0, 8);
+  // A worker for each processor this process may run on (taskset, a
+  // container's quota), not the machine's: more only take turns. The
+  // caller's thread mostly waits, copying out what they wrote; on one
+  // processor it writes the pieces itself.
+  const std::size_t cores = usable_processors();
+  const std::size_t workers = cores > 1 ? std::min<std::size_t>(cores, 8) : 0;
   if (count >= FEW_PIECES && workers > 0) {
     const std::size_t slot_count = 4 * workers;
     const std::unique_ptr<Slot[]> slots(new Slot[slot_count]);
