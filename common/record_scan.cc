@@ -126,10 +126,12 @@ class DateTotals {
     area_counts_.clear();
     uplink_counts_.clear();
     slot.totals_usable = true;
+    std::uint64_t stretch_bytes = date_bytes(bytes);
     std::uint64_t stretch_date = date_order(bytes);
     for (std::size_t k = 0; k < count; ++k) {
-      const std::uint64_t date = date_order(bytes + k * STAT_REC_SIZE);
-      if (date != stretch_date) [[unlikely]] {
+      const std::uint8_t* raw = bytes + k * STAT_REC_SIZE;
+      if (date_bytes(raw) != stretch_bytes) [[unlikely]] {
+        const std::uint64_t date = date_order(raw);
         // A later date begins a stretch where the next record is not dated
         // before it: a lone record dated later (a wrong clock) does not.
         const bool begins = date > stretch_date &&
@@ -145,6 +147,7 @@ class DateTotals {
         end_stretch(k, slot);
         area_counts_.forget_places();
         uplink_counts_.forget_places();
+        stretch_bytes = date_bytes(raw);
         stretch_date = date;
       }
       const ScannedRecord& r = records[k];
@@ -158,6 +161,12 @@ class DateTotals {
   }
 
  private:
+  // The received date's bytes of the record at raw, as one number: two
+  // dates are the same when these are.
+  static std::uint64_t date_bytes(const std::uint8_t* raw) {
+    const std::uint8_t* received = raw + stat_rec_offset::received;
+    return load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
+  }
   // The received date of the record at raw as one number in the order of
   // year, month and day, whatever their values.
   static std::uint64_t date_order(const std::uint8_t* raw) {

@@ -20,12 +20,20 @@ void PeriodCells::open_period(std::uint32_t back) {
 
 void PeriodCells::close_open_period() {
   if (open_groups_.empty()) return;
-  // Cells in group order, as PackedCells keeps them.
-  std::sort(open_groups_.begin(), open_groups_.end());
-  for (const group_id group : open_groups_) {
+  // Cells in group order, as PackedCells keeps them: where most groups
+  // have cells, a walk over them all is cheaper than sorting.
+  const auto put = [this](group_id group) {
     GroupIndex::Counts& counts = open_counts_[group];
     closed_.put({group, counts.files, counts.bytes});
     counts = {};
+  };
+  if (8 * open_groups_.size() >= open_counts_.size()) {
+    for (std::size_t group = 0; group < open_counts_.size(); ++group) {
+      if (open_counts_[group].files != 0) put(static_cast<group_id>(group));
+    }
+  } else {
+    std::sort(open_groups_.begin(), open_groups_.end());
+    for (const group_id group : open_groups_) put(group);
   }
   closed_cells_ += open_groups_.size();
   open_groups_.clear();
