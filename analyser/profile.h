@@ -13,6 +13,9 @@
 namespace orven {
 
 struct Profile {
+  // The program's name and the build's, as --version shows them.
+  std::string_view program;
+  std::string_view build;
   // The banner line written to standard error at start (without newline).
   std::string_view banner;
   // Width of the numeric settings (/D, /P, /T and the modes): 16 or 32 bits,

@@ -5,6 +5,8 @@ namespace orven {
 
 const Profile& build_profile() {
   static const Profile profile{
+      .program = "OrvenStt",
+      .build = "DOS",
       .banner = "Orven statistics analyser v1.1  Aug 17 1997",
       .setting_bits = 16,
       .max_path = 79,

@@ -5,6 +5,8 @@ namespace orven {
 
 const Profile& build_profile() {
   static const Profile profile{
+      .program = "orvenst2",
+      .build = "OS/2",
       .banner = "Orven statistics analyser v1.1  Aug 18 1997",
       .setting_bits = 32,
       .max_path = 259,

@@ -5,6 +5,8 @@ namespace orven {
 
 const Profile& build_profile() {
   static const Profile profile{
+      .program = "orvenstn",
+      .build = "Win32",
       .banner = "Orven statistics analyser v1.1  Aug 17 1997",
       .setting_bits = 32,
       .max_path = 259,

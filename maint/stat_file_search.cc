@@ -61,16 +61,18 @@ std::optional<StatFileNames> names_in(const std::string& directory) {
   return names;
 }
 
-std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages) {
-  if (auto names = from_variable(env, messages);
-      names && search_finds(env, names->stat_name, messages))
-    return names;
-  if (auto names = from_program_directory(env, argv0);
-      names && search_finds(env, names->stat_name, messages)) {
+std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages,
+                                            std::vector<StatFilePlace>* looked_in) {
+  const auto finds = [&](const std::optional<StatFileNames>& names, const char* where) {
+    if (!names) return false;
+    if (looked_in != nullptr) looked_in->push_back({names->stat_name, where});
+    return search_finds(env, names->stat_name, messages);
+  };
+  if (auto names = from_variable(env, messages); finds(names, "ORVEN")) return names;
+  if (auto names = from_program_directory(env, argv0); finds(names, "beside the program")) {
     return names;
   }
-  if (auto names = names_in(""); names && search_finds(env, names->stat_name, messages))
-    return names;
+  if (auto names = names_in(""); finds(names, "in the current directory")) return names;
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/stat_file_search.h"
 #include "maint/messages.h"
@@ -34,6 +35,8 @@ std::optional<StatFileNames> names_in(const std::string& directory);
 // for systems that cannot tell its full path. A directory named by ORVEN
 // that cannot be used (its names too long for the tool, not a directory,
 // not to be entered) is skipped with a line on `messages` saying why.
-std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages);
+// Each place that was looked at goes on `looked_in`, when given, in order.
+std::optional<StatFileNames> find_stat_file(Env& env, const char* argv0, Messages& messages,
+                                            std::vector<StatFilePlace>* looked_in = nullptr);
 
 }  // namespace orven

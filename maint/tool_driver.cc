@@ -2,9 +2,12 @@
 
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
+#include "common/program_info.h"
 #include "maint/console.h"
 #include "maint/date_order.h"
 #include "maint/messages.h"
@@ -82,6 +85,12 @@ int out_of_memory(Env& env, Console* out) {
 int run(Env& env, Console& out, const char* argv0, const std::vector<std::string>& args) {
   const CalendarDate start = env.local_date();
   ToolSettings settings;
+  // Asked as GNU tools are: answered on standard output, nothing else done.
+  if (const InfoRequest asked = info_request(args); asked != InfoRequest::none) {
+    out.put(asked == InfoRequest::help ? std::string(USAGE)
+                                       : version_text("orvenmnt", system_name()));
+    return finish(env, out, RESULT_OK);
+  }
   if (!parse_tool_switches(
           args, {static_cast<std::int16_t>(start.month), static_cast<std::int16_t>(start.year)},
           settings)) {
@@ -89,10 +98,17 @@ int run(Env& env, Console& out, const char* argv0, const std::vector<std::string
     return finish(env, out, EXIT_USAGE);
   }
   Messages messages(env.standard_error());
-  const std::optional<StatFileNames> names = find_stat_file(env, argv0, messages);
+  std::vector<StatFilePlace> looked_in;
+  const std::optional<StatFileNames> names = find_stat_file(env, argv0, messages, &looked_in);
   if (!names) {
     out.line("File ORVEN.STA not found.");
-    return finish(env, out, EXIT_NOT_FOUND);
+    // The result line first, then where it was looked for.
+    if (!out.flush()) return console_failed(env, out);
+    const std::optional<std::string> orven = env.variable("ORVEN");
+    messages.note(STAT_FILE_NAME, "looked for as " +
+                                      places_text(looked_in, orven && !orven->empty()) + "; " +
+                                      std::string(SET_ORVEN_ADVICE));
+    return EXIT_NOT_FOUND;
   }
 
   const Outcome outcome =

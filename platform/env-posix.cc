@@ -256,6 +256,10 @@ std::size_t usable_processors() {
   return online > 0 ? static_cast<std::size_t>(online) : 1;
 }
 
+std::string_view system_name() {
+  return "POSIX";
+}
+
 char path_separator() {
   return '/';
 }

@@ -297,6 +297,10 @@ std::size_t usable_processors() {
   return count > 0 ? count : 1;
 }
 
+std::string_view system_name() {
+  return "Win32";
+}
+
 char path_separator() {
   return '\\';
 }

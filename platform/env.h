@@ -348,6 +348,10 @@ class Env {
 // has one), at least 1.
 std::size_t usable_processors();
 
+// The system the programs were built for, as --version names it: "POSIX"
+// or "Win32".
+std::string_view system_name();
+
 // --- path conventions of the platform ---
 // The separator that joins a directory and a name ("/" on POSIX, "\" on Windows).
 char path_separator();

@@ -38,7 +38,7 @@ constexpr std::string_view USAGE =
     "             charts per day, week, month and year, the busiest\n"
     "             areas and uplinks, the quiet areas; no SVG without /O,\n"
     "  @<file>  - read switches from file first,\n"
-    "  --help   - print this text.\n"
+    "  --help   - print this text; --version: the version.\n"
     "Without switches: orven.svg of every area from the earliest record to today.\n";
 
 // A value's problem: "/K21: keep 1 to 20 series".
@@ -184,10 +184,6 @@ bool parse_plot_command_line(PlotSettings& settings, Env& env, rec_date today,
                                       });
   if (!read && problem.empty()) explain_command_line(env, args, problem);
   return read;
-}
-
-bool asks_for_help(const std::vector<std::string>& args) {
-  return std::find(args.begin(), args.end(), "--help") != args.end();
 }
 
 std::string_view plot_usage() {

@@ -85,10 +85,6 @@ bool parse_plot_switch(PlotSettings& settings, rec_date today, std::string_view 
 bool parse_plot_command_line(PlotSettings& settings, Env& env, rec_date today,
                              const std::vector<std::string>& args, std::string& problem);
 
-// True when the arguments ask for the usage (--help), which then goes to
-// standard output and nothing else is done.
-bool asks_for_help(const std::vector<std::string>& args);
-
 // The usage text.
 std::string_view plot_usage();
 

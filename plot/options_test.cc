@@ -170,12 +170,5 @@ TEST(PlotOptions, Switches) {
   }
 }
 
-TEST(PlotOptions, HelpIsAskedByItsOwnWord) {
-  EXPECT_TRUE(asks_for_help({"--help"}));
-  EXPECT_TRUE(asks_for_help({"/T7", "--help"}));
-  EXPECT_FALSE(asks_for_help({"-help"}));
-  EXPECT_FALSE(asks_for_help({"/T7"}));
-}
-
 }  // namespace
 }  // namespace orven

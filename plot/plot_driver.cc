@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/exception_name.h"
+#include "common/program_info.h"
 #include "common/record_scan.h"
 #include "common/stat_file_search.h"
 #include "common/stat_rec.h"
@@ -272,8 +273,10 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
                        static_cast<std::uint16_t>(local.month),
                        static_cast<std::uint16_t>(local.year)};
   const std::string_view usage = plot_usage();
-  if (asks_for_help(args)) {
-    const Status written = env.standard_output().write(usage.data(), usage.size());
+  if (const InfoRequest asked = info_request(args); asked != InfoRequest::none) {
+    const std::string text =
+        asked == InfoRequest::help ? std::string(usage) : version_text("orvenplt", system_name());
+    const Status written = env.standard_output().write(text.data(), text.size());
     return written ? PLOT_COMPLETE : PLOT_FAILED;
   }
   PlotSettings settings;
@@ -294,6 +297,7 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   const std::optional<std::string> stat_path = find_stat_path(env, argv0, MAX_PATH_TEXT);
   if (!stat_path) {
     say(env, "Fatal : cannot find ORVEN.STA");
+    say(env, stat_file_not_found_line(env, argv0, MAX_PATH_TEXT));
     return PLOT_FAILED;
   }
   const OpenedStatFile opened = open_stat_file(env, *stat_path, Sharing::share_read_write);
@@ -305,11 +309,15 @@ int run(Env& env, const std::vector<std::string>& args, const char* argv0) {
   Result<std::uint64_t> length = stat_file.length();
   if (!length) {
     say(env, length.status().text());
+    say(env, cannot_read_stat_file_line(*stat_path));
     return PLOT_FAILED;
   }
 
   std::optional<Accumulated> accumulated = accumulate(env, settings, today, stat_file, *length);
-  if (!accumulated) return PLOT_FAILED;
+  if (!accumulated) {
+    say(env, cannot_read_stat_file_line(*stat_path));
+    return PLOT_FAILED;
+  }
   const Traffic& traffic = accumulated->traffic;
   const DataProblems& problems = accumulated->problems;
   if (refuse_impossible_dates(env, *stat_path, problems)) return PLOT_FAILED;

@@ -129,11 +129,13 @@ TEST(PlotDriver, Failures) {
       {"no statistics file",
        {"/A"},
        [](MemEnv& fs) { fs.files.clear(); },
-       "Fatal : cannot find ORVEN.STA\n"},
+       "Fatal : cannot find ORVEN.STA\nLooked for ORVEN.STA as /opt/orven/ORVEN.STA (beside the "
+       "program) and ORVEN.STA (in the current directory), ORVEN being unset; set ORVEN to the "
+       "folder that holds it\n"},
       {"read error",
        {"/A"},
        [](MemEnv& fs) { fs.fail_read = 1; },
-       Status::error(EIO).text() + "\n"},
+       Status::error(EIO).text() + "\nCannot read the statistics file ORVEN.STA\n"},
       {"the chart over the statistics file",
        {"/OORVEN.STA"},
        [](MemEnv&) {},

@@ -13,6 +13,14 @@ std::string AnalyserUnderTest::banner() const {
                           : "Orven statistics analyser v1.1  Aug 17 1997";
 }
 
+std::string AnalyserUnderTest::name() const {
+  return profile == "dos" ? "OrvenStt" : profile == "os2" ? "orvenst2" : "orvenstn";
+}
+
+std::string AnalyserUnderTest::build() const {
+  return profile == "dos" ? "DOS" : profile == "os2" ? "OS/2" : "Win32";
+}
+
 const AnalyserUnderTest& analyser() {
   static const AnalyserUnderTest under_test = [] {
     AnalyserUnderTest a;

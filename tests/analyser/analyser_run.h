@@ -21,6 +21,9 @@ struct AnalyserUnderTest {
   bool dos() const { return profile == "dos"; }
   std::size_t max_path() const { return dos() ? 79 : 259; }
   std::string banner() const;
+  // The program's name and its build's, as --version shows them.
+  std::string name() const;
+  std::string build() const;
 };
 
 const AnalyserUnderTest& analyser();

@@ -53,6 +53,37 @@ TEST(Run, InvalidCommandLinesGiveTheUsageText) {
   }
 }
 
+// Asked as GNU tools are: on standard output, no banner, exit 0, whatever
+// else the command line holds; a near miss is still an invalid switch.
+TEST(Run, HelpAndVersionGoToStandardOutput) {
+  TempDir dir;
+  const std::string version = analyser().name() + " (Orven statistics tools) " + ORVEN_VERSION +
+                              "\nbuild: " + analyser().build() + " profile, " +
+                              (under_runner() ? "Win32" : "POSIX") + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, usage_text()},
+      {{"/A", "--help", "/X"}, usage_text()},
+      {{"--version"}, version},
+      {{"/D0", "--version", "--help"}, version},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run_analyser(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(without_carriage_returns(r.out), c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+  for (const char* near_miss : {"-help", "--HELP", "--versions"}) {
+    const RunResult r = run_analyser(dir.path(), {near_miss});
+    EXPECT_EQ(r.status, 99) << near_miss;
+    EXPECT_EQ(r.out, "") << near_miss;
+    EXPECT_EQ(without_carriage_returns(r.err), banner_line() + usage_text()) << near_miss;
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(Run, WholeRecordsOnly) {
   const struct {
     std::size_t bytes;
@@ -180,21 +211,36 @@ TEST(Search, DirectoryNamedOrvenStaFailsAsAnOpen) {
   EXPECT_EQ(r.status, 99);
   EXPECT_EQ(r.out, "");
   if (!under_runner()) {
-    EXPECT_EQ(r.err, banner_line() + "Is a directory\n");
+    EXPECT_EQ(r.err, banner_line() + "Is a directory\nCannot read the statistics file ORVEN.STA\n");
   } else {
     EXPECT_GT(r.err.size(), banner_line().size() + 1);
   }
 }
 
-TEST(Search, UnreadableFileGivesTheSystemText) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+// As a user who may not read the file (root reads every file), on the real
+// clock: libfaketime loaded into setpriv as root leaves a semaphore that
+// nobody may not open.
+TEST(Search, UnreadableFileGivesTheSystemTextThenTheFile) {
   if (under_runner()) GTEST_SKIP() << "POSIX permissions";
   TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
   write_file(dir.file("ORVEN.STA"), one_record("X"));
-  fs::permissions(dir.file("ORVEN.STA"), fs::perms::none);
-  const RunResult r = run_analyser(dir.path(), {"/U"});
+  fs::permissions(dir.file("ORVEN.STA"), fs::perms::owner_read | fs::perms::owner_write);
+  RunOptions options;
+  options.args = {"/U"};
+  options.cwd = dir.path();
+  options.env["ORVEN"] = dir.path();
+  if (::geteuid() == 0) {
+    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  } else {
+    fs::permissions(dir.file("ORVEN.STA"), fs::perms::none);
+  }
+  const RunResult r = run_program(analyser().program, options);
   EXPECT_EQ(r.status, 99);
-  EXPECT_EQ(r.err, banner_line() + "Permission denied\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, banner_line() + "Permission denied\nCannot read the statistics file " +
+                       dir.file("ORVEN.STA") + "\n");
 }
 
 TEST(Report, FileNamedWithO) {

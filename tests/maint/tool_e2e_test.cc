@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/maint/tool_run.h"
 #include "tests/support/records.h"
 #include "tests/support/temp_dir.h"
@@ -45,6 +47,35 @@ TEST(ToolCommandLine, RefusalsPrintTheUsageAndChangeNothing) {
   EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA")));
 }
 
+// Asked as GNU tools are: on standard output, exit 0, whatever else the
+// command line holds; the file is not looked for.
+TEST(ToolCommandLine, HelpAndVersionGoToStandardOutput) {
+  TempDir dir;
+  const std::string version = std::string("orvenmnt (Orven statistics tools) ") + ORVEN_VERSION +
+                              "\nbuild: " + (runs_natively() ? "POSIX" : "Win32") + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, usage_text()},
+      {{"-R", "--help", "--version"}, usage_text()},
+      {{"--version"}, version},
+      {{"-X", "--version"}, version},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run_tool(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(out_of(r), c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+  for (const char* near_miss : {"-help", "--versions"}) {
+    const RunResult r = run_tool(dir.path(), {near_miss});
+    EXPECT_EQ(r.status, 99) << near_miss;
+    EXPECT_EQ(out_of(r), usage_text()) << near_miss;
+  }
+  EXPECT_TRUE(dir.entries().empty());
+}
+
 TEST(ToolCommandLine, SwitchesInEitherCaseAndWithSlash) {
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), file_of({{20, 8, 1997}}));
@@ -61,6 +92,14 @@ TEST(ToolFileSearch, MissingFileOrADirectoryOfThatName) {
   RunResult r = run_tool(dir.path(), {"-T"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(out_of(r), "File ORVEN.STA not found.\n");
+  // Then, on standard error, the places looked in, in order.
+  const std::string err = without_carriage_returns(r.err);
+  EXPECT_EQ(err.rfind("orvenmnt: ORVEN.STA: looked for as ", 0), 0u) << err;
+  EXPECT_TRUE(
+      err.ends_with(" (beside the program) and ORVEN.STA (in the current directory), "
+                    "ORVEN being unset; set ORVEN to the folder that holds it\n"))
+      << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   ASSERT_EQ(::mkdir(dir.file("ORVEN.STA").c_str(), 0755), 0);
   r = run_tool(dir.path(), {"-R"});
   EXPECT_EQ(r.status, 1);

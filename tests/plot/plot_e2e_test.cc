@@ -45,12 +45,25 @@ TEST(PlotRun, UsageOnInvalidSwitchesAfterTheProblem) {
   }
 }
 
-TEST(PlotRun, HelpGoesToStandardOutput) {
+TEST(PlotRun, HelpAndVersionGoToStandardOutput) {
   TempDir dir;
-  const RunResult r = run_plot(dir.path(), {"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(without_carriage_returns(r.out), plot_usage_text());
-  EXPECT_EQ(r.err, "");
+  const std::string version = std::string("orvenplt (Orven statistics tools) ") + ORVEN_VERSION +
+                              "\nbuild: " + (under_runner() ? "Win32" : "POSIX") + "\n";
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } cases[] = {
+      {{"--help"}, plot_usage_text()},
+      {{"/K99", "--help", "--version"}, plot_usage_text()},
+      {{"--version"}, version},
+      {{"/X", "--version"}, version},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = run_plot(dir.path(), c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(without_carriage_returns(r.out), c.out) << c.args[0];
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
   EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
@@ -176,14 +189,33 @@ TEST(PlotSearch, TheAnalysersOrderAndMessages) {
   EXPECT_EQ(charted("missing"), "FROM_CURRENT");
 
   for (const char* name : {"ORVEN.STA", "table.csv", "orven.svg"}) fs::remove(dir.file(name));
-  const RunResult none = run_plot(dir.path(), {"/A"});
+  // After the line of old, the places looked in, in order.
+  RunOptions orven_missing;
+  orven_missing.env["ORVEN"] = "missing";
+  const RunResult none = run_plot(dir.path(), {"/A"}, orven_missing);
   EXPECT_EQ(none.status, 99);
-  EXPECT_EQ(without_carriage_returns(none.err), "Fatal : cannot find ORVEN.STA\n");
+  const std::string beside =
+      under_runner() ? std::string("")
+                     : fs::path(program_from_env("ORVEN_TEST_PLOT")).parent_path().string() +
+                           "/ORVEN.STA (beside the program) and ";
+  const std::string looked_for = "Fatal : cannot find ORVEN.STA\nLooked for ORVEN.STA as missing" +
+                                 std::string(under_runner() ? "\\" : "/") + "ORVEN.STA (ORVEN), " +
+                                 beside;
+  const std::string err = without_carriage_returns(none.err);
+  EXPECT_EQ(err.rfind(looked_for, 0), 0u) << err;
+  EXPECT_TRUE(
+      err.ends_with("ORVEN.STA (in the current directory); set ORVEN to the folder that "
+                    "holds it\n"))
+      << err;
+  const RunResult unset = run_plot(dir.path(), {"/A"});
+  EXPECT_NE(unset.err.find("(in the current directory), ORVEN being unset; set ORVEN"),
+            std::string::npos)
+      << unset.err;
   fs::create_directories(dir.file("ORVEN.STA"));
   const RunResult directory = run_plot(dir.path(), {"/A"});
   EXPECT_EQ(directory.status, 99);
   if (!under_runner()) {
-    EXPECT_EQ(directory.err, "Is a directory\n");
+    EXPECT_EQ(directory.err, "Is a directory\nCannot read the statistics file ORVEN.STA\n");
   }
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "data"}));
 }
@@ -294,7 +326,7 @@ TEST(PlotFailure, ReadErrorEndsWith99AndWritesNothing) {
     const RunResult r =
         injected(dir.path(), {"/Ctable.csv"}, "ORVEN.STA", "read", std::string("EIO:when=") + when);
     EXPECT_EQ(r.status, 99) << when;
-    EXPECT_EQ(r.err, "Input/output error\n") << when;
+    EXPECT_EQ(r.err, "Input/output error\nCannot read the statistics file ORVEN.STA\n") << when;
     EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"}) << when;
   }
 }
