@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks that the programs
 # and their manual pages are there and work; then the same with the Debian
-# package, unpacked with dpkg -x. Usage: install_test.sh <build dir> <what>
-# where <what> is "install", "manpages" or "deb".
+# package, unpacked with dpkg -x, and lintian's verdict on the package.
+# Usage: install_test.sh <build dir> <what> where <what> is "install",
+# "manpages", "deb" or "lintian" (exit 77, skipped, without lintian).
 set -euo pipefail
 build=$1
 what=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+project_version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 programs="OrvenStt orvenst2 orvenstn orvenmnt"
 [ -x "$build/plot/orvenplt" ] && programs="$programs orvenplt"
 
@@ -16,7 +18,14 @@ check_tree() {  # <root with bin/ and share/>
   local root=$1 p
   for p in $programs; do
     [ -x "$root/bin/$p" ] || { echo "missing program $root/bin/$p"; exit 1; }
-    [ -f "$root/share/man/man1/$p.1" ] || { echo "missing manual page of $p"; exit 1; }
+    [ -f "$root/share/man/man1/$p.1.gz" ] || { echo "missing manual page of $p"; exit 1; }
+    # Each installed program names itself and the project's version.
+    version=$("$root/bin/$p" --version) || { echo "$p --version failed"; exit 1; }
+    [ "$(head -n1 <<<"$version")" = "$p (Orven statistics tools) $project_version" ] ||
+      { echo "$p --version: $version"; exit 1; }
+  done
+  for f in ORVEN.STA orven.ini orvenplt.ini orven-page.service orven-page.timer orven-page.cron; do
+    [ -f "$root/share/doc/orven/examples/$f" ] || { echo "missing example $f"; exit 1; }
   done
   # The installed analyser on the installed sample.
   local out
@@ -67,8 +76,16 @@ case $what in
     dpkg -x "$deb" "$work/root"
     check_tree "$work/root/usr"
     ;;
+  lintian)
+    command -v lintian >/dev/null || { echo "lintian is not installed"; exit 77; }
+    (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/pkg" >/dev/null)
+    # No error and no warning (lintian says on standard error that root
+    # should not run it: not a finding).
+    lintian --fail-on error,warning --tag-display-limit 0 "$work"/pkg/*.deb 2>/dev/null ||
+      { echo "lintian found errors or warnings"; exit 1; }
+    ;;
   *)
-    echo "usage: $0 <build dir> install|manpages|deb" >&2
+    echo "usage: $0 <build dir> install|manpages|deb|lintian" >&2
     exit 2
     ;;
 esac
