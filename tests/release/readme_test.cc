@@ -6,6 +6,8 @@
 // banner) first, then standard output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -76,6 +78,65 @@ TEST(Readme, ExampleOutputIsWhatTheProgramsPrint) {
       EXPECT_EQ(r.err + r.out, c.expected) << "README.md line " << c.line;
     }
   }
+}
+
+// The commands of the quick start's first ```sh block, as written: each
+// line's words up to its "#" comment.
+std::vector<Command> quick_start_commands(const std::string& readme) {
+  std::vector<Command> commands;
+  const std::size_t section = readme.find("\n## Quick start for a sysop\n");
+  if (section == std::string::npos) return commands;
+  std::istringstream lines(readme.substr(section));
+  bool inside = false;
+  int number = static_cast<int>(std::count(
+                   readme.begin(), readme.begin() + static_cast<std::ptrdiff_t>(section), '\n')) +
+               1;
+  for (std::string line; std::getline(lines, line);) {
+    ++number;
+    const std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+    if (text == "```sh") {
+      inside = true;
+    } else if (inside && text == "```") {
+      break;
+    } else if (inside) {
+      Command c;
+      std::istringstream words(text.substr(0, text.find('#')));
+      for (std::string w; words >> w;) c.words.push_back(w);
+      c.line = number;
+      if (!c.words.empty()) commands.push_back(c);
+    }
+  }
+  return commands;
+}
+
+// On the sample, ORVEN naming its folder as step 2 says, in a current folder
+// of their own: each command ends well, the date test with either of its
+// two answers, the chart and the page are where the README says, and
+// ORVEN.STA is as it was.
+TEST(Readme, QuickStartCommandsRunAsWritten) {
+  const auto commands = quick_start_commands(read_file(ORVEN_README));
+  ASSERT_GE(commands.size(), 4u) << "no quick start commands in README.md";
+  const std::string sample = read_file(ORVEN_SAMPLE);
+  TempDir stats;
+  TempDir here;
+  write_file(stats.file("ORVEN.STA"), sample);
+  for (const Command& c : commands) {
+    RunOptions options;
+    options.args.assign(c.words.begin() + 1, c.words.end());
+    options.cwd = here.path();
+    options.today = TODAY;
+    options.env["ORVEN"] = stats.path();
+    const RunResult r = run_program(program_for(c.words[0]), options);
+    if (c.words == std::vector<std::string>{"orvenmnt", "-T"}) {
+      EXPECT_TRUE((r.status == 0 && r.out == "OK\n") ||
+                  (r.status == 3 && r.out == "Invalid date order\n"))
+          << "README.md line " << c.line << ": " << r.out << r.err;
+    } else {
+      EXPECT_EQ(r.status, 0) << "README.md line " << c.line << ": " << r.err;
+    }
+  }
+  EXPECT_EQ(here.entries(), (std::vector<std::string>{"orven.html", "orven.svg"}));
+  EXPECT_EQ(read_file(stats.file("ORVEN.STA")), sample);
 }
 
 }  // namespace
