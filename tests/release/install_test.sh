@@ -55,9 +55,17 @@ case $what in
       MANWIDTH=80 man -l "$page" >/dev/null 2>"$work/man.err" || { cat "$work/man.err"; exit 1; }
       [ ! -s "$work/man.err" ] || { echo "$page:"; cat "$work/man.err"; exit 1; }
     done
-    # The pages of the analyser and the tool point to the other programs.
-    for page in "$build"/man/OrvenStt.1 "$build"/man/orvenmnt.1; do
-      see_also=$(MANWIDTH=80 man -l "$page" 2>/dev/null | sed -n '/^SEE ALSO/,/^[A-Z]/p')
+    # Every page has the sections a sysop looks for, names --help and
+    # --version, says the tags' code page, and points to the other programs.
+    for page in "$build"/man/OrvenStt.1 "$build"/man/orvenmnt.1 "$(dirname "$0")"/../../man/orvenplt.1; do
+      text=$(MANWIDTH=80 man -l "$page" 2>/dev/null)
+      for section in EXAMPLES FILES "EXIT STATUS" "SEE ALSO"; do
+        grep -qx "$section" <<<"$text" || { echo "$page: no $section"; exit 1; }
+      done
+      for word in --help --version "code page" 437; do
+        grep -q -- "$word" <<<"$text" || { echo "$page: does not mention $word"; exit 1; }
+      done
+      see_also=$(sed -n '/^SEE ALSO/,/^[A-Z]/p' <<<"$text")
       for p in OrvenStt orvenmnt orvenplt; do
         [ "$(basename "$page" .1)" = "$p" ] || grep -q "$p(1)" <<<"$see_also" ||
           { echo "$page: no $p under SEE ALSO"; exit 1; }
