@@ -53,7 +53,9 @@ reports on ORVEN.STA, the statistics file of the file-echo processor:
 listings by area and uplink, totals per period, areas without traffic.
 orvenmnt tests the date order of the file and rearranges it safely.
 orvenplt draws the traffic per period of the busiest areas or uplinks as an
-SVG chart, with the numbers behind it as CSV.")
+SVG chart, with the numbers behind it as CSV, and writes a statistics page
+to publish; a systemd timer and a cron line that publish it every night
+are among the examples.")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_DEBIAN_PACKAGE_RELEASE ${ORVEN_DEBIAN_REVISION})
 set(CPACK_GENERATOR "DEB")

@@ -83,6 +83,17 @@ case $what in
     done
     dpkg -x "$deb" "$work/root"
     check_tree "$work/root/usr"
+    # The nightly page's units, installed as the README says, are units
+    # systemd takes without a word (a wrong key or value is only a warning),
+    # and their program is the package's.
+    if command -v systemd-analyze >/dev/null && [ -d /usr/lib/systemd/system ]; then
+      mkdir -p "$work/root/etc/systemd/system" "$work/root/usr/lib/systemd"
+      cp -r /usr/lib/systemd/system "$work/root/usr/lib/systemd/"
+      cp "$work"/root/usr/share/doc/orven/examples/orven-page.{service,timer} "$work/root/etc/systemd/system/"
+      said=$(systemd-analyze verify --man=no --root="$work/root" \
+        /etc/systemd/system/orven-page.service /etc/systemd/system/orven-page.timer 2>&1) &&
+        [ -z "$said" ] || { echo "systemd-analyze verify: $said"; exit 1; }
+    fi
     ;;
   lintian)
     command -v lintian >/dev/null || { echo "lintian is not installed"; exit 77; }
