@@ -55,6 +55,28 @@ TEST(FindStatFile, FirstCandidateThatExists) {
   EXPECT_EQ(find_stat_path(env, "x", 259), std::nullopt);
 }
 
+TEST(StatFileNotFound, TheLineNamesEveryPlaceInOrder) {
+  testing::MemEnv env;
+  const std::string sep(1, path_separator());
+  env.program = sep + "bin" + sep + "OrvenStt";
+  env.variables["ORVEN"] = sep + "data";
+  EXPECT_EQ(stat_file_not_found_line(env, "x", 259),
+            "Looked for ORVEN.STA as " + sep + "data" + sep + "ORVEN.STA (ORVEN), " + sep + "bin" +
+                sep +
+                "ORVEN.STA (beside the program) and ORVEN.STA (in the current directory); "
+                "set ORVEN to the folder that holds it");
+  // A place too long for the build is not one that was looked in.
+  env.variables["ORVEN"] = std::string(80, 'd');
+  EXPECT_EQ(stat_file_not_found_line(env, "x", 79),
+            "Looked for ORVEN.STA as " + sep + "bin" + sep +
+                "ORVEN.STA (beside the program) and ORVEN.STA (in the current directory); set "
+                "ORVEN to the folder that holds it");
+  env.variables.erase("ORVEN");
+  EXPECT_NE(stat_file_not_found_line(env, "x", 259)
+                .find("(in the current directory), ORVEN being unset; set ORVEN"),
+            std::string::npos);
+}
+
 // An open file that gives a set identity, or fails to.
 class IdentifiedFile final : public ReadableFile {
  public:

@@ -77,6 +77,27 @@ TEST_F(StatFileSearch, ProgramDirectoryWhenTheVariableDoesNotLead) {
   }
 }
 
+// What "not found" lists: the places looked at, in order; an ORVEN folder
+// that cannot be used was skipped (and said), so it is not among them.
+TEST_F(StatFileSearch, PlacesLookedInAreListedInOrder) {
+  std::vector<StatFilePlace> looked_in;
+  env_.set_variable("ORVEN", variable_dir_.path());
+  EXPECT_FALSE(find_stat_file(env_, "orvenmnt", messages_, &looked_in));
+  ASSERT_EQ(looked_in.size(), 3u);
+  EXPECT_EQ(looked_in[0].path, variable_dir_.path() + "/ORVEN.STA");
+  EXPECT_EQ(looked_in[0].where, "ORVEN");
+  EXPECT_EQ(looked_in[1].path, program_dir_.path() + "/ORVEN.STA");
+  EXPECT_EQ(looked_in[1].where, "beside the program");
+  EXPECT_EQ(looked_in[2].path, "ORVEN.STA");
+  EXPECT_EQ(looked_in[2].where, "in the current directory");
+
+  looked_in.clear();
+  env_.set_variable("ORVEN", variable_dir_.file("missing"));
+  EXPECT_FALSE(find_stat_file(env_, "orvenmnt", messages_, &looked_in));
+  ASSERT_EQ(looked_in.size(), 2u);
+  EXPECT_EQ(looked_in[0].where, "beside the program");
+}
+
 TEST_F(StatFileSearch, CurrentDirectoryLast) {
   // Without a program path the name as started gives no directory.
   env_.set_program_path("orvenmnt");
