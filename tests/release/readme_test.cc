@@ -80,30 +80,36 @@ TEST(Readme, ExampleOutputIsWhatTheProgramsPrint) {
   }
 }
 
-// The commands of the quick start's first ```sh block, as written: each
-// line's words up to its "#" comment.
+// The commands of the programs in the quick start's ```sh blocks, as
+// written: each line's words up to its "#" comment. The lines of other
+// commands (the build, the installation, systemd) are left to the sysop.
 std::vector<Command> quick_start_commands(const std::string& readme) {
   std::vector<Command> commands;
   const std::size_t section = readme.find("\n## Quick start for a sysop\n");
   if (section == std::string::npos) return commands;
-  std::istringstream lines(readme.substr(section));
-  bool inside = false;
+  // The heading's line number, counted from 1: the lines before the line
+  // end at section, and that line end's own.
   int number = static_cast<int>(std::count(
                    readme.begin(), readme.begin() + static_cast<std::ptrdiff_t>(section), '\n')) +
-               1;
-  for (std::string line; std::getline(lines, line);) {
+               2;
+  std::istringstream lines(readme.substr(section + 1));
+  std::string line;
+  std::getline(lines, line);  // the heading
+  bool inside = false;
+  while (std::getline(lines, line) && line.rfind("## ", 0) != 0) {
     ++number;
     const std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
-    if (text == "```sh") {
-      inside = true;
-    } else if (inside && text == "```") {
-      break;
+    if (text == "```sh" || (inside && text == "```")) {
+      inside = !inside;
     } else if (inside) {
       Command c;
       std::istringstream words(text.substr(0, text.find('#')));
       for (std::string w; words >> w;) c.words.push_back(w);
       c.line = number;
-      if (!c.words.empty()) commands.push_back(c);
+      const bool program =
+          !c.words.empty() &&
+          (c.words[0] == "OrvenStt" || c.words[0] == "orvenmnt" || c.words[0] == "orvenplt");
+      if (program) commands.push_back(c);
     }
   }
   return commands;
