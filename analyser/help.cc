@@ -40,8 +40,8 @@ int answer_info_request(Env& env, const Profile& profile, InfoRequest asked) {
   const std::string text =
       asked == InfoRequest::help
           ? std::string(USAGE)
-          : version_text(profile.program, std::string(profile.build) + " profile, " +
-                                              std::string(system_name()));
+          : version_text(profile.program,
+                         std::string(profile.build) + " profile, " + std::string(system_name()));
   return env.standard_output().write(text.data(), text.size()) ? EXIT_COMPLETE : EXIT_FAILED;
 }
 
