@@ -145,5 +145,29 @@ TEST(Readme, QuickStartCommandsRunAsWritten) {
   EXPECT_EQ(read_file(stats.file("ORVEN.STA")), sample);
 }
 
+// The example option files do what their comments say, on the sample as of
+// its last day, in a folder of their own.
+TEST(Examples, OptionFilesWriteWhatTheySay) {
+  const struct {
+    std::string program;
+    std::string option_file;
+    std::vector<std::string> written;
+  } cases[] = {
+      {"OrvenStt", "orven.ini", {"report.txt"}},
+      {"orvenplt", "orvenplt.ini", {"orven.csv", "orven.svg"}},
+  };
+  for (const auto& c : cases) {
+    TempDir here;
+    RunOptions options;
+    options.args = {"@" + std::string(ORVEN_EXAMPLES) + "/" + c.option_file};
+    options.cwd = here.path();
+    options.today = TODAY;
+    options.env["ORVEN"] = ORVEN_EXAMPLES;
+    const RunResult r = run_program(program_for(c.program), options);
+    EXPECT_EQ(r.status, 0) << c.option_file << ": " << r.err;
+    EXPECT_EQ(here.entries(), c.written) << c.option_file;
+  }
+}
+
 }  // namespace
 }  // namespace orven::testing
