@@ -1,6 +1,7 @@
 // orvenplt as a whole: the command line, the search for ORVEN.STA, the
 // golden chart and table, and every way a run can fail.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -218,6 +219,32 @@ TEST(PlotSearch, TheAnalysersOrderAndMessages) {
     EXPECT_EQ(directory.err, "Is a directory\nCannot read the statistics file ORVEN.STA\n");
   }
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"ORVEN.STA", "data"}));
+}
+
+// As a user who may not read the file (root reads every file), on the real
+// clock: libfaketime loaded into setpriv as root leaves a semaphore that
+// nobody may not open.
+TEST(PlotSearch, UnreadableFileGivesTheSystemTextThenTheFile) {
+  if (under_runner()) GTEST_SKIP() << "POSIX permissions";
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_all);
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  fs::permissions(dir.file("ORVEN.STA"), fs::perms::owner_read | fs::perms::owner_write);
+  RunOptions options;
+  options.args = {"/A"};
+  options.cwd = dir.path();
+  options.env["ORVEN"] = dir.path();
+  if (::geteuid() == 0) {
+    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  } else {
+    fs::permissions(dir.file("ORVEN.STA"), fs::perms::none);
+  }
+  const RunResult r = run_program(program_from_env("ORVEN_TEST_PLOT"), options);
+  EXPECT_EQ(r.status, 99);
+  EXPECT_EQ(r.err,
+            "Permission denied\nCannot read the statistics file " + dir.file("ORVEN.STA") + "\n");
+  EXPECT_EQ(files_in(dir.path()), std::vector<std::string>{"ORVEN.STA"});
 }
 
 TEST(PlotFailure, TheStatisticsFileIsNeverAnOutput) {
