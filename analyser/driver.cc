@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "analyser/help.h"
 #include "analyser/options.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
@@ -22,29 +23,6 @@
 
 namespace orven {
 namespace {
-
-constexpr std::string_view USAGE =
-    "Usage : OrvenStt [Switches] [@inifile]\n"
-    "\n"
-    "Switches:\n"
-    "  /U - unsorted statistics,\n"
-    "  /A - sorted by areatag,\n"
-    "  /L - sorted by uplink,\n"
-    "  /D<nn> - look for fileechoes with no traffic.\n"
-    "Additional switches:\n"
-    "  /O<filename> - write statistics to file,\n"
-    "  /P<nn>   - time period\n"
-    "  /M<mask> - areatag mask,\n"
-    "  /N<mask> - uplink address mask,\n"
-    "  /S[A|T|C|N][R] - sorted by:\n"
-    "        A - by areatag,\n"
-    "        T - by traffic,\n"
-    "        C - by file count,\n"
-    "        N - by uplink address,\n"
-    "        R - inverse sort order;\n"
-    "  /T<nn> - total statistics mode, nn - period,\n"
-    "           must be used with /A or /L,\n"
-    "  /B     - brief statistics, must be used with /T\n";
 
 // Messages go to standard error as they are; a failure to write them
 // cannot be reported anywhere.
@@ -150,20 +128,29 @@ bool reads_records_again(const Settings& s) {
 // The statistics file, found and opened, its length, and the view that the
 // listings read it again through; the message where one cannot be had.
 struct StatInput {
+  std::string path;
   std::unique_ptr<ReadableFile> file;
   std::uint64_t length = 0;
   std::unique_ptr<FileView> view;
   std::string failure;
 };
 
+// The system's text of a failure to read the statistics file, and the line
+// that names it.
+std::string unreadable(const StatInput& input, const Status& status) {
+  return status.text() + "\n" + cannot_read_stat_file_line(input.path);
+}
+
 StatInput open_stat_input(Env& env, const Profile& profile, const Settings& settings,
                           const char* argv0) {
   StatInput input;
   const std::optional<std::string> stat_path = find_stat_path(env, argv0, profile.max_path);
   if (!stat_path) {
-    input.failure = "Fatal : cannot find ORVEN.STA";
+    input.failure =
+        "Fatal : cannot find ORVEN.STA\n" + stat_file_not_found_line(env, argv0, profile.max_path);
     return input;
   }
+  input.path = *stat_path;
   OpenedStatFile opened = open_stat_file(env, *stat_path, profile.sharing);
   if (!opened.file) {
     input.failure = opened.failure;
@@ -171,7 +158,7 @@ StatInput open_stat_input(Env& env, const Profile& profile, const Settings& sett
   }
   Result<std::uint64_t> length = opened.file->length();
   if (!length) {
-    input.failure = length.status().text();
+    input.failure = unreadable(input, length.status());
     return input;
   }
   if (reads_records_again(settings)) {
@@ -179,7 +166,7 @@ StatInput open_stat_input(Env& env, const Profile& profile, const Settings& sett
     Result<std::unique_ptr<FileView>> made =
         opened.file->view(*length, settings.idle_days != 0 ? ViewReads::few : ViewReads::all_over);
     if (!made) {
-      input.failure = made.status().text();
+      input.failure = unreadable(input, made.status());
       return input;
     }
     input.view = std::move(*made);
@@ -197,11 +184,13 @@ int read_and_report(Env& env, const Options& options, RunState& run, StatInput& 
   if (options.settings.report_mode == ReportMode::unsorted) print_unsorted_header(run.out_stream);
 
   const Status read = process_records(options, run, *input.file, input.length / STAT_REC_SIZE);
-  if (!read) return fail(env, run, read.text());
+  if (!read) return fail(env, run, unreadable(input, read));
   input.file.reset();
 
   if (!run.out_stream.failed()) print_report(options, run);
-  if (input.view && !input.view->status()) return fail(env, run, input.view->status().text());
+  if (input.view && !input.view->status()) {
+    return fail(env, run, unreadable(input, input.view->status()));
+  }
   const Status written = run.out_stream.close();
   note_dated_back(env, run.dated_back);
   if (!written) {
@@ -220,7 +209,7 @@ int run_once(Env& env, const Profile& profile, const std::vector<std::string>& a
   options.today = {static_cast<std::uint16_t>(today.day), static_cast<std::uint16_t>(today.month),
                    static_cast<std::uint16_t>(today.year)};
   if (args.empty() || !parse_command_line(options, profile, env, args)) {
-    say(env, USAGE);
+    say(env, analyser_usage());
     return EXIT_FAILED;
   }
   settle_report_mode(options.settings);

@@ -62,7 +62,10 @@ TEST_F(Driver, OnlyTheDosBuildInstallsTheCriticalErrorHandler) {
 
 TEST_F(Driver, MissingStatisticsFile) {
   EXPECT_EQ(run({"/U"}), 99);
-  EXPECT_EQ(env_.err.text(), "banner\nFatal : cannot find ORVEN.STA\n");
+  EXPECT_EQ(env_.err.text(),
+            "banner\nFatal : cannot find ORVEN.STA\n"
+            "Looked for ORVEN.STA as /opt/orven/ORVEN.STA (beside the program) and ORVEN.STA (in "
+            "the current directory), ORVEN being unset; set ORVEN to the folder that holds it\n");
   EXPECT_EQ(env_.out.text(), "");
 }
 
@@ -77,7 +80,8 @@ TEST_F(Driver, ReadErrorEndsWith99AndTheSystemText) {
   env_.files["ORVEN.STA"] = records(5000);  // more than one block
   env_.fail_read = 2;
   EXPECT_EQ(run({"/U"}), 99);
-  EXPECT_EQ(env_.err.text(), "banner\n" + Status::error(EIO).text() + "\n");
+  EXPECT_EQ(env_.err.text(), "banner\n" + Status::error(EIO).text() +
+                                 "\nCannot read the statistics file ORVEN.STA\n");
   // What was listed before the failure is not held back.
   EXPECT_EQ(env_.out.text().substr(0, HEADING.size() + UNSORTED_HEADER.size() + LINE.size()),
             HEADING + UNSORTED_HEADER + LINE);

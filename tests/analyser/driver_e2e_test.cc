@@ -14,6 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// For people, after the system's text of a failed read of the file found.
+const std::string CANNOT_READ = "Cannot read the statistics file ORVEN.STA\n";
 const std::string HEADING = "    Orven statistics:\n\n";
 const std::string UNSORTED_HEADER =
     " Received       Uplink         File                    Size     Area\n" +
@@ -201,7 +203,18 @@ TEST(Search, OrvenThenProgramDirectoryThenCurrentDirectory) {
   const RunResult none = run_analyser(dir.path(), {"/U"}, orven_empty);
   EXPECT_EQ(none.status, 99);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(without_carriage_returns(none.err), banner_line() + "Fatal : cannot find ORVEN.STA\n");
+  // The line scripts know, then for people where it looked, in order.
+  const std::string err = without_carriage_returns(none.err);
+  const std::string known = banner_line() + "Fatal : cannot find ORVEN.STA\n";
+  ASSERT_EQ(err.substr(0, known.size()), known);
+  const std::string places = err.substr(known.size());
+  const std::string last =
+      " and ORVEN.STA (in the current directory); set ORVEN to the folder that holds it\n";
+  EXPECT_EQ(places.rfind("Looked for ORVEN.STA as empty", 0), 0u) << places;
+  EXPECT_NE(places.find("ORVEN.STA (ORVEN), "), std::string::npos) << places;
+  EXPECT_NE(places.find("ORVEN.STA (beside the program)"), std::string::npos) << places;
+  ASSERT_GE(places.size(), last.size());
+  EXPECT_EQ(places.substr(places.size() - last.size()), last);
 }
 
 TEST(Search, DirectoryNamedOrvenStaFailsAsAnOpen) {
@@ -329,7 +342,7 @@ TEST(Report, ReadErrorEndsWith99AndTheSystemText) {
         std::string(asan != nullptr ? asan : "") + ":detect_leaks=0:verify_asan_link_order=0";
     const RunResult r = run_analyser(dir.path(), {"/U"}, traced);
     EXPECT_EQ(r.status, 99) << when;
-    EXPECT_EQ(r.err, banner_line() + "Input/output error\n") << when;
+    EXPECT_EQ(r.err, banner_line() + "Input/output error\n" + CANNOT_READ) << when;
     // What was listed before the failure still reaches the report.
     EXPECT_EQ(r.out.substr(0, HEADING.size() + UNSORTED_HEADER.size()), HEADING + UNSORTED_HEADER);
   }
@@ -495,7 +508,7 @@ TEST(Report, FileCutBeforeTheListingIsPrintedEndsWith99) {
                 "sh"};
   const RunResult r = run_analyser(dir.path(), {"/A", "/L"}, cut);
   EXPECT_EQ(r.status, 99);
-  EXPECT_EQ(r.err, banner_line() + "Input/output error\n");
+  EXPECT_EQ(r.err, banner_line() + "Input/output error\n" + CANNOT_READ);
 }
 
 }  // namespace
