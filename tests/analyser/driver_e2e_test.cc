@@ -239,16 +239,11 @@ TEST(Search, UnreadableFileGivesTheSystemTextThenTheFile) {
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   write_file(dir.file("ORVEN.STA"), one_record("X"));
-  fs::permissions(dir.file("ORVEN.STA"), fs::perms::owner_read | fs::perms::owner_write);
   RunOptions options;
   options.args = {"/U"};
   options.cwd = dir.path();
   options.env["ORVEN"] = dir.path();
-  if (::geteuid() == 0) {
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  } else {
-    fs::permissions(dir.file("ORVEN.STA"), fs::perms::none);
-  }
+  deny_reading(dir.file("ORVEN.STA"), options);
   const RunResult r = run_program(analyser().program, options);
   EXPECT_EQ(r.status, 99);
   EXPECT_EQ(r.out, "");

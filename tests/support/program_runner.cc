@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -178,6 +179,16 @@ std::string without_carriage_returns(const std::string& text) {
     out += text[k];
   }
   return out;
+}
+
+void deny_reading(const std::string& path, RunOptions& options) {
+  namespace fs = std::filesystem;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  if (::geteuid() == 0) {
+    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  } else {
+    fs::permissions(path, fs::perms::none);
+  }
 }
 
 }  // namespace orven::testing

@@ -43,6 +43,11 @@ void remove_faketime_leftovers(int pid);
 // Runs program (a path) with options; fails the current test when it cannot start.
 RunResult run_program(const std::string& program, const RunOptions& options);
 
+// Makes the file at path one the run may not read: the run as nobody where
+// the test runs as root (who reads every file), else the file without any
+// permission. Its folder must let nobody in.
+void deny_reading(const std::string& path, RunOptions& options);
+
 // The program under test named by an environment variable that CTest sets
 // (ORVEN_TEST_ANALYSER, ORVEN_TEST_TOOL, ...); fails the test when unset.
 std::string program_from_env(const char* variable);
