@@ -126,11 +126,11 @@ class DateTotals {
     area_counts_.clear();
     uplink_counts_.clear();
     slot.totals_usable = true;
-    std::uint64_t stretch_bytes = date_bytes(bytes);
+    std::uint64_t stretch_bytes = received_date_bytes(bytes);
     std::uint64_t stretch_date = date_order(bytes);
     for (std::size_t k = 0; k < count; ++k) {
       const std::uint8_t* raw = bytes + k * STAT_REC_SIZE;
-      if (date_bytes(raw) != stretch_bytes) [[unlikely]] {
+      if (received_date_bytes(raw) != stretch_bytes) [[unlikely]] {
         const std::uint64_t date = date_order(raw);
         // A later date begins a stretch where the next record is not dated
         // before it: a lone record dated later (a wrong clock) does not.
@@ -147,7 +147,7 @@ class DateTotals {
         end_stretch(k, slot);
         area_counts_.forget_places();
         uplink_counts_.forget_places();
-        stretch_bytes = date_bytes(raw);
+        stretch_bytes = received_date_bytes(raw);
         stretch_date = date;
       }
       const ScannedRecord& r = records[k];
@@ -161,12 +161,6 @@ class DateTotals {
   }
 
  private:
-  // The received date's bytes of the record at raw, as one number: two
-  // dates are the same when these are.
-  static std::uint64_t date_bytes(const std::uint8_t* raw) {
-    const std::uint8_t* received = raw + stat_rec_offset::received;
-    return load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
-  }
   // The received date of the record at raw as one number in the order of
   // year, month and day, whatever their values.
   static std::uint64_t date_order(const std::uint8_t* raw) {
@@ -290,7 +284,6 @@ class Scan {
   // new group cannot be numbered.
   void fill(Slot& slot, std::uint64_t k, ScanWorker& worker) {
     RecordText* text = worker.text.get();
-    BlockTotals& totals = worker.totals;
     slot.status = Status::ok();
     const std::uint64_t first = k * BLOCK_RECORDS;
     const std::size_t records =
@@ -303,7 +296,8 @@ class Scan {
     }
     slot.dated_back = worker.scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
     if (slot.count != 0 && groups_.totals == ScanTotals::period) {
-      totals.add_up(slot.records.data(), slot.count, first, groups_.areas, groups_.uplinks, slot);
+      worker.totals.add_up(slot.records.data(), slot.count, first, groups_.areas, groups_.uplinks,
+                           slot);
     }
     if (slot.count != 0 && groups_.totals == ScanTotals::dates) {
       worker.date_totals.add_up(slot.bytes.data(), slot.records.data(), slot.count, first,

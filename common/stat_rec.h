@@ -86,6 +86,13 @@ inline rec_date decode_rec_date(const std::uint8_t* p) {
   return {load_u16(p), load_u16(p + 2), load_u16(p + 4)};
 }
 
+// The received date's six bytes of the record at raw as one number: two
+// records bear the same date when these are equal.
+inline std::uint64_t received_date_bytes(const std::uint8_t* raw) {
+  const std::uint8_t* received = raw + stat_rec_offset::received;
+  return load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
+}
+
 // Decodes the 82 bytes at `bytes` into `rec`.
 void decode_stat_rec(const std::uint8_t* bytes, stat_rec& rec);
 // Encodes `rec` into the 82 bytes at `bytes`.

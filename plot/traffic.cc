@@ -211,10 +211,10 @@ void TrafficAccumulator::take_totals(std::size_t records, const GroupTotal* begi
     case DateUse::apart:
       break;
   }
+  // Every group of the block has its number already (add_stretches()).
+  make_room();
   for (const GroupTotal* t = begin; t != end; ++t) {
-    const group_id group = groups_.find(t->id).id;
-    make_room();
-    count_apart(group, t->files, t->bytes);
+    count_apart(groups_.find(t->id).id, t->files, t->bytes);
   }
 }
 
@@ -234,8 +234,8 @@ void TrafficAccumulator::number_groups(const ScannedBlock& block) {
     const ScannedRecord& r = block.records[k];
     if (r.masked) continue;
     const std::uint8_t* raw = block.bytes + k * STAT_REC_SIZE;
-    if (date_bytes_of(raw) != date_bytes) {
-      date_bytes = date_bytes_of(raw);
+    if (received_date_bytes(raw) != date_bytes) {
+      date_bytes = received_date_bytes(raw);
       const rec_date d = decode_rec_date(raw + stat_rec_offset::received);
       selected = is_valid_date(d) && civil_day_of(d) <= today_day_ && civil_day_of(d) >= start_day_;
     }

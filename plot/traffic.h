@@ -160,14 +160,9 @@ class TrafficAccumulator {
     std::vector<civil_day> last_day;
   };
 
-  // The received date's bytes of the record at raw, as one number.
-  static std::uint64_t date_bytes_of(const std::uint8_t* raw) {
-    const std::uint8_t* received = raw + stat_rec_offset::received;
-    return load_u32(received) | std::uint64_t{load_u16(received + 4)} << 32;
-  }
   // The date of the record at raw, taken where it differs from the last.
   void see_date(const std::uint8_t* raw) {
-    const std::uint64_t date = date_bytes_of(raw);
+    const std::uint64_t date = received_date_bytes(raw);
     if (date != date_bytes_) [[unlikely]]
       take_date(date);
   }
