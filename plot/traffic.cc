@@ -200,13 +200,7 @@ void TrafficAccumulator::take_totals(std::size_t records, const GroupTotal* begi
     case DateUse::before_start:
       return;
     case DateUse::counted:
-      for (const GroupTotal* t = begin; t != end; ++t) {
-        const GroupIndex::Found group = groups_.find(t->id);
-        if (group.counts.files == 0) gathered_groups_.push_back(group.id);
-        group.counts.files += t->files;
-        group.counts.bytes += t->bytes;
-        group.latest = std::max(group.latest, last_day_);
-      }
+      for (const GroupTotal* t = begin; t != end; ++t) gather(t->id, t->files, t->bytes);
       return;
     case DateUse::apart:
       break;

@@ -113,11 +113,7 @@ class TrafficAccumulator {
       return;
     }
     if (record.masked) return;
-    const GroupIndex::Found group = groups_.find(by_area_ ? record.area : record.uplink);
-    if (group.counts.files == 0) gathered_groups_.push_back(group.id);
-    ++group.counts.files;
-    group.counts.bytes += record.size;
-    group.latest = std::max(group.latest, last_day_);
+    gather(by_area_ ? record.area : record.uplink, 1, record.size);
   }
   // Takes the next block in file order: by the totals of its stretches of
   // dates where the scan made them, as its records one by one would count.
@@ -160,6 +156,15 @@ class TrafficAccumulator {
     std::vector<civil_day> last_day;
   };
 
+  // Counts files and bytes of the group numbered key in the directory
+  // into the gathering, on the last record's day.
+  void gather(std::uint32_t key, std::uint64_t files, std::uint64_t bytes) {
+    const GroupIndex::Found group = groups_.find(key);
+    if (group.counts.files == 0) gathered_groups_.push_back(group.id);
+    group.counts.files += files;
+    group.counts.bytes += bytes;
+    group.latest = std::max(group.latest, last_day_);
+  }
   // The date of the record at raw, taken where it differs from the last.
   void see_date(const std::uint8_t* raw) {
     const std::uint64_t date = received_date_bytes(raw);
