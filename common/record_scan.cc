@@ -196,10 +196,11 @@ struct ScanWorker {
 class Scan {
  public:
   // Reads with a thread for each of files, or on this thread where none
-  // can be started.
+  // can be started; with caller_decodes, this thread reads with the last.
   Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups,
-       const std::vector<ReadableFile*>& files, const TextMaker* text)
+       const std::vector<ReadableFile*>& files, const TextMaker* text, bool caller_decodes)
       : count_(count),
+        caller_decodes_(caller_decodes),
         blocks_((count + BLOCK_RECORDS - 1) / BLOCK_RECORDS),
         groups_(groups),
         text_(text),
@@ -233,15 +234,30 @@ class Scan {
                     [this](std::uint64_t k, std::size_t worker) {
                       fill(slots_[k % slots_.size()], k, *workers_[worker]);
                     });
+    // On one or two processors this thread decodes too, with the last
+    // worker's file and scanner, while the block it takes next is not
+    // ready: there a thread more than processors would only take turns.
+    const std::size_t threads = workers_.size() - (caller_decodes_ ? 1 : 0);
+    std::size_t started = 0;
     if (workers_.size() > 1) {
       try {
-        pool.start(workers_.size());
+        started = pool.start(threads);
       } catch (const std::bad_alloc&) {
         // The threads started, or this one, read the blocks.
       }
     }
+    const bool helps = caller_decodes_ && started != 0;
     for (std::uint64_t k = 0; k < blocks_; ++k) {
-      pool.take(k);
+      if (!helps) {
+        pool.take(k);
+      } else {
+        while (!pool.try_take(k)) {
+          if (!pool.help(workers_.size() - 1)) {
+            pool.take(k);
+            break;
+          }
+        }
+      }
       const Slot& slot = slots_[k % slots_.size()];
       if (!slot.status) return slot.status;
       if (slot.count != 0 && !take(block_of(slot, k))) break;
@@ -314,6 +330,7 @@ class Scan {
   }
 
   const std::uint64_t count_;
+  const bool caller_decodes_;
   const std::uint64_t blocks_;
   const ScanGroups groups_;
   const TextMaker* text_;
@@ -346,7 +363,7 @@ Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& direc
   }
   std::vector<ReadableFile*> files{&file};
   for (auto& f : more) files.push_back(f.get());
-  Scan scan(count, directory, groups, files, text);
+  Scan scan(count, directory, groups, files, text, files.size() == 2 && usable_processors() <= 2);
   return scan.take_all(take);
 }
 

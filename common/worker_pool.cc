@@ -83,6 +83,7 @@ void WorkerPool::take(std::uint64_t item) {
 
 bool WorkerPool::try_take(std::uint64_t item) {
   if (threads_.empty()) return false;
+  give_back(item);
   Slot& slot = slots_[item % shape_.window];
   std::exception_ptr error;
   {
@@ -90,9 +91,34 @@ bool WorkerPool::try_take(std::uint64_t item) {
     if (slot.done != item + 1) return false;
     error = std::exchange(slot.error, nullptr);
   }
-  give_back(item);
   if (error) std::rethrow_exception(error);
   return true;
+}
+
+bool WorkerPool::help(std::size_t worker) {
+  std::uint64_t item = next_.load();
+  do {
+    if (item >= shape_.items || !may_begin(item)) return false;
+  } while (!next_.compare_exchange_weak(item, item + 1));
+  run_item(item, worker);
+  return true;
+}
+
+void WorkerPool::run_item(std::uint64_t item, std::size_t worker) {
+  Slot& slot = slots_[item % shape_.window];
+  // The slot is this worker's until it says the item is done.
+  std::exception_ptr error;
+  try {
+    job_(item, worker);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  {
+    std::lock_guard<std::mutex> lock(slot.mutex);
+    slot.done = item + 1;
+    slot.error = error;
+  }
+  slot.changed.notify_all();
 }
 
 void WorkerPool::work(std::size_t worker) {
@@ -107,19 +133,7 @@ void WorkerPool::work(std::size_t worker) {
         slot.changed.wait(lock, [&] { return stopping_ || may_begin(item); });
         if (stopping_) return;
       }
-      // The slot is this worker's until it says the item is done.
-      std::exception_ptr error;
-      try {
-        job_(item, worker);
-      } catch (...) {
-        error = std::current_exception();
-      }
-      {
-        std::lock_guard<std::mutex> lock(slot.mutex);
-        slot.done = item + 1;
-        slot.error = error;
-      }
-      slot.changed.notify_all();
+      run_item(item, worker);
     }
   }
 }

@@ -57,9 +57,14 @@ class WorkerPool {
   // gives that one back; without threads, does it here. Throws what the
   // item's job threw.
   void take(std::uint64_t item);
-  // take() that does not wait: false while item is not done, and always
-  // where no thread was started.
+  // take() that does not wait: gives back the items before item, as take()
+  // does, and false while item is not done, and always where no thread was
+  // started.
   bool try_take(std::uint64_t item);
+  // Does the next item that no worker has begun, here as worker, where one
+  // may begin now: a caller with a processor of its own helps the workers
+  // while it waits. False where there is none.
+  bool help(std::size_t worker);
 
   // Stops the workers and waits for them: an item begun is finished, no
   // other begins. Also when the pool is destroyed.
@@ -76,6 +81,8 @@ class WorkerPool {
   };
 
   void work(std::size_t worker);
+  // Does item, which the caller claimed, in its slot, and says it is done.
+  void run_item(std::uint64_t item, std::size_t worker);
   bool may_begin(std::uint64_t item) const;
   // Wakes the worker that may wait to begin an item in place of k.
   void wake(std::uint64_t k);

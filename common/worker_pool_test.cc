@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -110,6 +111,49 @@ TEST(WorkerPool, ClosedItemsBeginOnlyOnceOpened) {
 }
 
 // try_take() never waits: a slow item is not taken until it is done.
+// A caller that helps between its takes does items no worker has begun,
+// as the worker after the pool's threads: every item is done once, inside
+// the window, and taken in order; a slow worker leaves the caller some.
+TEST(WorkerPool, ACallerThatHelpsDoesEachItemNoWorkerBegan) {
+  for (const std::size_t run : {std::size_t{1}, std::size_t{2}}) {
+    SCOPED_TRACE(::testing::Message() << "run " << run);
+    constexpr std::uint64_t ITEMS = 600;
+    constexpr std::size_t WINDOW = 6;
+    std::vector<std::atomic<int>> done(ITEMS);
+    std::vector<std::uint64_t> slots(WINDOW, UINT64_MAX);
+    std::atomic<std::uint64_t> given_back{0};
+    std::atomic<bool> outside_window{false};
+    std::atomic<std::uint64_t> by_caller{0};
+    WorkerPool pool({.items = ITEMS, .window = WINDOW, .run = run},
+                    [&](std::uint64_t k, std::size_t worker) {
+                      if (k >= given_back.load() + WINDOW) outside_window = true;
+                      if (worker == 1) {
+                        ++by_caller;
+                      } else if (k % 7 == 0) {
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                      }
+                      ++done[k];
+                      slots[k % WINDOW] = k * 3;
+                    });
+    ASSERT_EQ(pool.start(1), 1u);
+    for (std::uint64_t k = 0; k < ITEMS; ++k) {
+      given_back = k;
+      while (!pool.try_take(k)) {
+        if (!pool.help(1)) {
+          pool.take(k);
+          break;
+        }
+      }
+      ASSERT_EQ(slots[k % WINDOW], k * 3) << k;
+      slots[k % WINDOW] = UINT64_MAX;
+    }
+    for (std::uint64_t k = 0; k < ITEMS; ++k) EXPECT_EQ(done[k], 1) << k;
+    EXPECT_FALSE(outside_window);
+    EXPECT_GT(by_caller, 0u);
+    EXPECT_FALSE(pool.help(1));  // none left
+  }
+}
+
 TEST(WorkerPool, TryTakeDoesNotWait) {
   std::atomic<bool> release{false};
   WorkerPool pool({.items = 3, .window = 3}, [&](std::uint64_t k, std::size_t) {

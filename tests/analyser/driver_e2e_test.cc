@@ -1,5 +1,7 @@
 // The analyser as a whole: arguments, the search for ORVEN.STA, the report
 // stream, and every way the run can end.
+#include <sched.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -461,9 +463,15 @@ std::string many_records(int n) {
 }
 
 // The threads that decode the file change nothing in any report: one core
-// gives what all of them give.
-TEST(Report, OneCoreGivesWhatAllCoresGive) {
+// (where this thread decodes alone) and two (where it decodes beside one
+// worker) give what all of them give.
+TEST(Report, FewCoresGiveWhatAllCoresGive) {
   if (under_runner()) GTEST_SKIP() << "taskset";
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof usable, &usable), 0);
+  std::vector<std::string> cores = {"0"};
+  if (CPU_COUNT(&usable) > 2) cores.push_back("0,1");
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), many_records(60000));
   const std::vector<std::vector<std::string>> switch_sets = {
@@ -476,14 +484,16 @@ TEST(Report, OneCoreGivesWhatAllCoresGive) {
       {"/A", "/T30", "/SAR"},
   };
   for (const std::vector<std::string>& args : switch_sets) {
-    RunOptions one_core;
-    one_core.prefix = {"taskset", "-c", "0"};
-    const RunResult one = run_analyser(dir.path(), args, one_core);
     const RunResult all = run_analyser(dir.path(), args);
     EXPECT_EQ(all.status, 0) << args[0];
-    EXPECT_EQ(one.status, all.status) << args[0];
-    EXPECT_EQ(one.out, all.out) << args[0];
-    EXPECT_EQ(one.err, all.err) << args[0];
+    for (const std::string& cpus : cores) {
+      RunOptions pinned;
+      pinned.prefix = {"taskset", "-c", cpus};
+      const RunResult few = run_analyser(dir.path(), args, pinned);
+      EXPECT_EQ(few.status, all.status) << args[0] << " on " << cpus;
+      EXPECT_EQ(few.out, all.out) << args[0] << " on " << cpus;
+      EXPECT_EQ(few.err, all.err) << args[0] << " on " << cpus;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 // orvenplt as a whole: the command line, the search for ORVEN.STA, the
 // golden chart and table, and every way a run can fail.
+#include <sched.h>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -165,6 +167,43 @@ TEST(PlotRun, AFileOfManyBlocks) {
   const RunResult r = run_plot(dir.path(), {"/T7", "/K9", "/Ctable.csv"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_file(dir.file("table.csv")), expected);
+}
+
+// The threads that decode the file change nothing in the chart, the table
+// or the page: one core and two give what all of them give.
+TEST(PlotRun, FewCoresGiveWhatAllCoresGive) {
+  if (under_runner()) GTEST_SKIP() << "taskset";
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof usable, &usable), 0);
+  std::vector<std::string> cores = {"0"};
+  if (CPU_COUNT(&usable) > 2) cores.push_back("0,1");
+  StatFile file;
+  for (int k = 0; k < 30000; ++k) {
+    // From March to August, some out of order, areas new all along.
+    const int day = 60 + k * 168 / 30000 - (k % 97 == 0 ? k % 40 : 0);
+    const rec_date date{static_cast<std::uint16_t>(1 + day % 28),
+                        static_cast<std::uint16_t>(1 + day / 28), 1997};
+    file.add({.uplink = {2, static_cast<std::uint16_t>(5020 + k % 5), 1, 0},
+              .received = date,
+              .size = static_cast<std::uint32_t>(k * 7919 % 100000),
+              .areatag = "AREA." + std::to_string(k * 37 % (50 + k / 300))});
+  }
+  const std::vector<std::string> args = {"/T7", "/Hpage.html", "/Ctable.csv", "/Ochart.svg"};
+  const auto outputs = [&](const RunOptions& options) {
+    TempDir dir;
+    write_file(dir.file("ORVEN.STA"), file.bytes());
+    const RunResult r = run_plot(dir.path(), args, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.err + read_file(dir.file("page.html")) + read_file(dir.file("table.csv")) +
+           read_file(dir.file("chart.svg"));
+  };
+  const std::string all = outputs({});
+  for (const std::string& cpus : cores) {
+    RunOptions pinned;
+    pinned.prefix = {"taskset", "-c", cpus};
+    EXPECT_EQ(outputs(pinned), all) << cpus;
+  }
 }
 
 TEST(PlotSearch, TheAnalysersOrderAndMessages) {
