@@ -342,9 +342,10 @@ class Scan {
 
 std::size_t scan_workers() {
   // One processor is left to the thread that takes the blocks, which sets
-  // the pace; on two, both decode (measured faster than one). Past eight
-  // threads the copies from the system's cache are the bound, and each
-  // thread's blocks are memory.
+  // the pace; on two, both decode, one worker and the taker between its
+  // blocks (measured faster than one decoder, and than two workers beside
+  // the taker). Past eight threads the copies from the system's cache are
+  // the bound, and each thread's blocks are memory.
   const std::size_t processors = usable_processors();
   return processors <= 2 ? processors : std::min<std::size_t>(processors - 1, 8);
 }
