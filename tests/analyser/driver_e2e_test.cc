@@ -1,7 +1,5 @@
 // The analyser as a whole: arguments, the search for ORVEN.STA, the report
 // stream, and every way the run can end.
-#include <sched.h>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -467,11 +465,8 @@ std::string many_records(int n) {
 // worker) give what all of them give.
 TEST(Report, FewCoresGiveWhatAllCoresGive) {
   if (under_runner()) GTEST_SKIP() << "taskset";
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof usable, &usable), 0);
-  std::vector<std::string> cores = {"0"};
-  if (CPU_COUNT(&usable) > 2) cores.push_back("0,1");
+  const std::vector<std::string> cores = few_cpu_lists();
+  if (cores.empty()) GTEST_SKIP() << "one processor";
   TempDir dir;
   write_file(dir.file("ORVEN.STA"), many_records(60000));
   const std::vector<std::vector<std::string>> switch_sets = {

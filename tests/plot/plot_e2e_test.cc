@@ -1,7 +1,5 @@
 // orvenplt as a whole: the command line, the search for ORVEN.STA, the
 // golden chart and table, and every way a run can fail.
-#include <sched.h>
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -173,11 +171,8 @@ TEST(PlotRun, AFileOfManyBlocks) {
 // or the page: one core and two give what all of them give.
 TEST(PlotRun, FewCoresGiveWhatAllCoresGive) {
   if (under_runner()) GTEST_SKIP() << "taskset";
-  cpu_set_t usable;
-  CPU_ZERO(&usable);
-  ASSERT_EQ(::sched_getaffinity(0, sizeof usable, &usable), 0);
-  std::vector<std::string> cores = {"0"};
-  if (CPU_COUNT(&usable) > 2) cores.push_back("0,1");
+  const std::vector<std::string> cores = few_cpu_lists();
+  if (cores.empty()) GTEST_SKIP() << "one processor";
   StatFile file;
   for (int k = 0; k < 30000; ++k) {
     // From March to August, some out of order, areas new all along.

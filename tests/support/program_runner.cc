@@ -1,6 +1,7 @@
 #include "tests/support/program_runner.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -179,6 +180,20 @@ std::string without_carriage_returns(const std::string& text) {
     out += text[k];
   }
   return out;
+}
+
+std::vector<std::string> few_cpu_lists() {
+  cpu_set_t usable;
+  CPU_ZERO(&usable);
+  if (::sched_getaffinity(0, sizeof usable, &usable) != 0) return {};
+  std::vector<std::string> cpus;
+  for (std::size_t cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &usable)) cpus.push_back(std::to_string(cpu));
+  }
+  std::vector<std::string> lists;
+  if (CPU_COUNT(&usable) > 1) lists.push_back(cpus[0]);
+  if (CPU_COUNT(&usable) > 2) lists.push_back(cpus[0] + "," + cpus[1]);
+  return lists;
 }
 
 void deny_reading(const std::string& path, RunOptions& options) {

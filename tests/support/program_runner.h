@@ -43,6 +43,10 @@ void remove_faketime_leftovers(int pid);
 // Runs program (a path) with options; fails the current test when it cannot start.
 RunResult run_program(const std::string& program, const RunOptions& options);
 
+// The processor lists to pin a run to with taskset, fewer than this test
+// may use: its first one, and its first two where it has more than two.
+std::vector<std::string> few_cpu_lists();
+
 // Makes the file at path one the run may not read: the run as nobody where
 // the test runs as root (who reads every file), else the file without any
 // permission. Its folder must let nobody in.
