@@ -112,21 +112,27 @@ bool TrafficAccumulator::gathers_with(rec_date date, civil_day day) {
   return same;
 }
 
-void TrafficAccumulator::take_ungathered(const ScannedRecord& record) {
+// Counts records of the last date taken among the problems where its use
+// says they are; true where they count in the periods.
+bool TrafficAccumulator::date_counts(std::uint64_t records) {
   switch (date_use_) {
     case DateUse::after_today:
-      ++problems_.after_today;
-      return;
+      problems_.after_today += records;
+      return false;
     case DateUse::invalid:
-      ++problems_.invalid_dates;
-      return;
-    case DateUse::counted:
+      problems_.invalid_dates += records;
+      return false;
     case DateUse::before_start:
-      return;
+      return false;
+    case DateUse::counted:
     case DateUse::apart:
       break;
   }
-  if (record.masked) return;
+  return true;
+}
+
+void TrafficAccumulator::take_ungathered(const ScannedRecord& record) {
+  if (!date_counts(1) || record.masked) return;
   const group_id group = groups_.find(by_area_ ? record.area : record.uplink).id;
   make_room();
   count_apart(group, 1, record.size);
@@ -190,20 +196,10 @@ void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
 void TrafficAccumulator::take_totals(std::size_t records, const GroupTotal* begin,
                                      const GroupTotal* end) {
   problems_.records += records;
-  switch (date_use_) {
-    case DateUse::after_today:
-      problems_.after_today += records;
-      return;
-    case DateUse::invalid:
-      problems_.invalid_dates += records;
-      return;
-    case DateUse::before_start:
-      return;
-    case DateUse::counted:
-      for (const GroupTotal* t = begin; t != end; ++t) gather(t->id, t->files, t->bytes);
-      return;
-    case DateUse::apart:
-      break;
+  if (!date_counts(records)) return;
+  if (date_use_ == DateUse::counted) {
+    for (const GroupTotal* t = begin; t != end; ++t) gather(t->id, t->files, t->bytes);
+    return;
   }
   // Every group of the block has its number already (add_stretches()).
   make_room();

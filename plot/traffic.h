@@ -174,6 +174,7 @@ class TrafficAccumulator {
   [[gnu::noinline]] void take_date(std::uint64_t bytes);
   void note_earliest(rec_date date, civil_day day);
   bool gathers_with(rec_date date, civil_day day);
+  bool date_counts(std::uint64_t records);
   [[gnu::noinline]] void take_ungathered(const ScannedRecord& record);
   void count_apart(group_id group, std::uint64_t files, std::uint64_t bytes);
   void add_stretches(const ScannedBlock& block);
