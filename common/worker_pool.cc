@@ -48,21 +48,22 @@ void WorkerPool::wake(std::uint64_t k) {
   slot.changed.notify_all();
 }
 
+// Item k's return, or its opening, may let the item in place k begin: the
+// places between the old bound and the new are woken.
+void WorkerPool::raise(std::atomic<std::uint64_t>& bound, std::uint64_t to) {
+  const std::uint64_t before = bound;
+  if (to <= before) return;
+  bound = to;
+  const std::uint64_t first = std::max(before, to - std::min<std::uint64_t>(to, shape_.window));
+  for (std::uint64_t k = first; k < to; ++k) wake(k);
+}
+
 void WorkerPool::give_back(std::uint64_t item) {
-  const std::uint64_t before = given_back_;
-  if (item <= before) return;
-  given_back_ = item;
-  // Item k's return frees the place of item k + window.
-  const std::uint64_t first = std::max(before, item - std::min<std::uint64_t>(item, shape_.window));
-  for (std::uint64_t k = first; k < item; ++k) wake(k);
+  raise(given_back_, item);
 }
 
 void WorkerPool::open(std::uint64_t end) {
-  const std::uint64_t before = open_end_;
-  if (end <= before) return;
-  open_end_ = end;
-  const std::uint64_t first = std::max(before, end - std::min<std::uint64_t>(end, shape_.window));
-  for (std::uint64_t k = first; k < end; ++k) wake(k);
+  raise(open_end_, end);
 }
 
 void WorkerPool::take(std::uint64_t item) {

@@ -88,6 +88,8 @@ class WorkerPool {
   void wake(std::uint64_t k);
   // Gives back the items before item.
   void give_back(std::uint64_t item);
+  // Moves bound (given_back_ or open_end_) up to to, waking the places concerned.
+  void raise(std::atomic<std::uint64_t>& bound, std::uint64_t to);
 
   const Shape shape_;
   const Job job_;

@@ -38,6 +38,20 @@ struct ChartData {
   std::uint64_t bytes_at(std::size_t period, std::size_t s) const {
     return bytes[period * series.size() + s];
   }
+
+  struct Total {
+    std::uint64_t files = 0;
+    std::uint64_t bytes = 0;
+  };
+  // Every series together, over the whole range.
+  Total total() const {
+    Total t;
+    for (const Series& s : series) {
+      t.files += s.files;
+      t.bytes += s.bytes;
+    }
+    return t;
+  }
 };
 
 // Every group of traffic, busiest first: by bytes over the whole range, of

@@ -188,11 +188,7 @@ void write_filter_line(ReportStream& out, const FilterLine& pieces, double y,
 
 // "3 periods; 12 files, 13,309,442 bytes"
 void subtitle(ReportStream& out, const ChartData& chart) {
-  std::uint64_t files = 0, bytes = 0;
-  for (const Series& s : chart.series) {
-    files += s.files;
-    bytes += s.bytes;
-  }
+  const auto [files, bytes] = chart.total();
   char* start = out.begin_line();
   char* p = start;
   p = open_text(p, 20, SUBTITLE_Y, " fill=\"#555555\"");
@@ -391,11 +387,7 @@ LegendNotes legend_notes(const ChartData& chart) {
 }
 
 void legend_total(ReportStream& out, const ChartData& chart, double y) {
-  std::uint64_t files = 0, bytes = 0;
-  for (const Series& series : chart.series) {
-    files += series.files;
-    bytes += series.bytes;
-  }
+  const auto [files, bytes] = chart.total();
   char* start = out.begin_line();
   char* p = start;
   p = open_text(p, NAME_X, y, " font-weight=\"bold\"");
