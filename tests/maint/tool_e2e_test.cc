@@ -73,6 +73,17 @@ TEST(ToolCommandLine, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(r.status, 99) << near_miss;
     EXPECT_EQ(out_of(r), usage_text()) << near_miss;
   }
+  // An answer that cannot be written is no success.
+  if (runs_natively()) {
+    for (const char* asked : {"--help", "--version"}) {
+      RunOptions full;
+      full.stdout_path = "/dev/full";
+      EXPECT_EQ(run_tool(dir.path(), {asked}, full).status, 99) << asked;
+      RunOptions closed;
+      closed.close_stdout = true;
+      EXPECT_EQ(run_tool(dir.path(), {asked}, closed).status, 99) << asked;
+    }
+  }
   EXPECT_TRUE(dir.entries().empty());
 }
 
