@@ -1,7 +1,9 @@
 #include "analyser/reports.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -263,9 +265,12 @@ void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k, Ind
   // of the record, where all of it may span three.
   constexpr std::size_t LINE_BYTES = stat_rec_offset::areatag;
   const std::size_t to = std::min(end, k + FETCH_AHEAD + FETCH_BURST);
+  std::array<std::uint64_t, FETCH_AHEAD + FETCH_BURST> offsets;
+  std::size_t count = 0;
   for (std::size_t j = from; j < to; ++j) {
-    records.prefetch(index_of(run.chunk->at(j)) * STAT_REC_SIZE, LINE_BYTES);
+    offsets[count++] = index_of(run.chunk->at(j)) * STAT_REC_SIZE;
   }
+  records.prefetch(std::span(offsets.data(), count), LINE_BYTES);
 }
 
 void print_area_lines(ReportStream& out, FileView& records, const ListingRun<record_index>& run) {

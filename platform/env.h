@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,9 +91,9 @@ class FileView {
   // for: in place where the file is mapped, else read into scratch (n
   // bytes). Null when they cannot be had (status() says why).
   virtual const std::uint8_t* bytes(std::uint64_t offset, std::size_t n, std::uint8_t* scratch) = 0;
-  // A hint that the n bytes at offset are asked for soon: a mapped view has
-  // the processor fetch them meanwhile.
-  virtual void prefetch(std::uint64_t, std::size_t) {}
+  // A hint that the n bytes at each of the offsets are asked for soon: a
+  // mapped view has the processor fetch them meanwhile, all of them at once.
+  virtual void prefetch(std::span<const std::uint64_t>, std::size_t) {}
   // Ok while every byte handed out was the file's. A mapped file that was
   // cut meanwhile hands out zeros where it ended: the caller asks here
   // after using them, and the failure (EIO) stays.

@@ -130,11 +130,13 @@ class PosixFileView final : public FileView {
     return scratch;
   }
 
-  void prefetch(std::uint64_t offset, std::size_t n) override {
-    if (!mapping_.mapped()) return;
-    const unsigned char* p = mapping_.data() + offset;
-    for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(p + at);
-    __builtin_prefetch(p + n - 1);
+  void prefetch(std::span<const std::uint64_t> offsets, std::size_t n) override {
+    if (!mapping_.mapped() || n == 0) return;
+    for (const std::uint64_t offset : offsets) {
+      const unsigned char* p = mapping_.data() + offset;
+      for (std::size_t at = 0; at < n; at += 64) __builtin_prefetch(p + at);
+      __builtin_prefetch(p + n - 1);
+    }
   }
 
   Status status() override {
