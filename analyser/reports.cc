@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -265,6 +266,7 @@ void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k, Ind
   // of the record, where all of it may span three.
   constexpr std::size_t LINE_BYTES = stat_rec_offset::areatag;
   const std::size_t to = std::min(end, k + FETCH_AHEAD + FETCH_BURST);
+  // Where they are first, so that the fetches follow each other closely.
   std::array<std::uint64_t, FETCH_AHEAD + FETCH_BURST> offsets;
   std::size_t count = 0;
   for (std::size_t j = from; j < to; ++j) {
@@ -273,15 +275,15 @@ void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k, Ind
   records.prefetch(std::span(offsets.data(), count), LINE_BYTES);
 }
 
-void print_area_lines(ReportStream& out, FileView& records, const ListingRun<record_index>& run) {
+void print_area_lines(ReportStream& out, FileView& records, const ListingRun<queued_index>& run) {
   DateColumn date;
   UplinkColumn uplink;
   std::uint8_t scratch[STAT_REC_SIZE];
   const std::size_t end = run.first + run.count;
   for (std::size_t k = run.first; k < end; ++k) {
-    fetch_ahead(records, run, k, [](record_index index) { return index; });
+    fetch_ahead(records, run, k, [](queued_index index) { return index.value(); });
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const std::uint8_t* raw = record_at(records, run.chunk->at(k), scratch);
+    const std::uint8_t* raw = record_at(records, run.chunk->at(k).value(), scratch);
     if (raw == nullptr) return;
     char* p = out.begin_line();
     p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
@@ -299,11 +301,11 @@ void print_area_lines(ReportStream& out, FileView& records, const ListingRun<rec
 // The listing by area, written in pieces on several threads.
 void print_area_listings(ReportStream& out, AreaTable& table, FileView& records,
                          const std::vector<sorted_by_area*>& order) {
-  const std::vector<ListingRun<record_index>> runs = listing_runs<record_index>(
-      order, [&](const sorted_by_area& e) -> const file_queue<record_index>& {
+  const std::vector<ListingRun<queued_index>> runs = listing_runs<queued_index>(
+      order, [&](const sorted_by_area& e) -> const file_queue<queued_index>& {
         return table.files_of(e.position()).files;
       });
-  print_listing(out, runs, [&](const ListingRun<record_index>& run, ReportStream& piece) {
+  print_listing(out, runs, [&](const ListingRun<queued_index>& run, ReportStream& piece) {
     const sorted_by_area& e = *order[run.group];
     if (run.heading) print_area_heading(piece, e);
     if (run.chunk != nullptr) print_area_lines(piece, records, run);
@@ -324,10 +326,10 @@ void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory
   std::uint8_t scratch[STAT_REC_SIZE];
   const std::size_t end = run.first + run.count;
   for (std::size_t k = run.first; k < end; ++k) {
-    fetch_ahead(records, run, k, [](const file_rec_area& f) { return f.index; });
+    fetch_ahead(records, run, k, [](const file_rec_area& f) { return f.index(); });
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
     const file_rec_area& f = run.chunk->at(k);
-    const std::uint8_t* raw = record_at(records, f.index, scratch);
+    const std::uint8_t* raw = record_at(records, f.index(), scratch);
     if (raw == nullptr) return;
     char* p = out.begin_line();
     p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
@@ -336,7 +338,7 @@ void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory
     p = write_blanks(p, 2);
     p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
     p = write_blanks(p, 2);
-    const KnownArea& area = keys.area(f.area);
+    const KnownArea& area = keys.area(f.area());
     p = write_field_text<AREATAG_SIZE>(p, reinterpret_cast<const char*>(area.key.words),
                                        trim_right(area.tag_text()).size());
     *p++ = '\n';

@@ -38,6 +38,9 @@ class Records {
     table.add(r.uplink, keys, keep_files, r.size, next_++, r.area);
   }
 
+  // The number that the next record added gets.
+  void number_next(record_index index) { next_ = index; }
+
   MaskInfo no_masks;
   KeyDirectory keys{no_masks, no_masks};
 
@@ -52,6 +55,13 @@ std::vector<T> files_of(const file_queue<T>& queue) {
   std::vector<T> files;
   queue.for_each_run([&](const FileChunk<T>* chunk, std::size_t first, std::size_t n) {
     for (std::size_t k = first; k < first + n; ++k) files.push_back(chunk->at(k));
+  });
+  return files;
+}
+std::vector<record_index> files_of(const file_queue<queued_index>& queue) {
+  std::vector<record_index> files;
+  queue.for_each_run([&](const FileChunk<queued_index>* chunk, std::size_t first, std::size_t n) {
+    for (std::size_t k = first; k < first + n; ++k) files.push_back(chunk->at(k).value());
   });
   return files;
 }
@@ -166,7 +176,7 @@ TEST(FileQueue, KeepsFileOrderAcrossChunks) {
     for (const char* tag : {"ONE", "TWO"}) {
       records.add(table, make_record({.areatag = tag}), true);
     }
-    ASSERT_EQ(table.files_of(0).files.newest(), static_cast<record_index>(2 * k));
+    ASSERT_EQ(table.files_of(0).files.newest().value(), static_cast<record_index>(2 * k));
   }
   for (std::size_t e = 0; e < table.count(); ++e) {
     const std::vector<record_index> files = files_of(table.files_of(e).files);
@@ -193,10 +203,44 @@ TEST(UplinkTable, OneEntryPerAddressWithItsFilesAndTheirAreas) {
   EXPECT_EQ(first.total, 40u);
   const std::vector<file_rec_area> files = files_of(first.files);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].index, 0u);
-  EXPECT_EQ(files[1].index, 2u);
-  EXPECT_EQ(records.keys.area(files[0].area).tag_text(), "TAG1");
-  EXPECT_EQ(records.keys.area(files[1].area).tag_text(), "TAG3");
+  EXPECT_EQ(files[0].index(), 0u);
+  EXPECT_EQ(files[1].index(), 2u);
+  EXPECT_EQ(records.keys.area(files[0].area()).tag_text(), "TAG1");
+  EXPECT_EQ(records.keys.area(files[1].area()).tag_text(), "TAG3");
+}
+
+TEST(FileQueue, KeepsRecordNumbersOfFiveBytesAndRefusesLongerOnes) {
+  Records records;
+  AreaTable areas;
+  UplinkTable uplinks;
+  const stat_rec rec = make_record({.size = 7, .areatag = "tag"});
+  const std::vector<record_index> kept{0,          255,        256,
+                                       0xffffffff, 1ull << 32, queued_index::LIMIT - 1};
+  for (const record_index n : kept) {
+    records.number_next(n);
+    records.add(areas, rec, true);
+    records.number_next(n);
+    records.add(uplinks, rec, true);
+  }
+  const auto check = [&] {
+    EXPECT_EQ(files_of(areas.files_of(0).files), kept);
+    const std::vector<file_rec_area> files = files_of(uplinks.entries()[0].files);
+    ASSERT_EQ(files.size(), kept.size());
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+      EXPECT_EQ(files[k].index(), kept[k]);
+      EXPECT_EQ(records.keys.area(files[k].area()).tag_text(), "TAG");
+    }
+    EXPECT_EQ(areas.entries()[0].count, kept.size());
+    EXPECT_EQ(uplinks.entries()[0].count, kept.size());
+  };
+  check();
+  // Past five bytes the file is refused as memory that cannot be had, and
+  // neither table counts it.
+  records.number_next(queued_index::LIMIT);
+  EXPECT_THROW(records.add(areas, rec, true), std::bad_alloc);
+  records.number_next(queued_index::LIMIT);
+  EXPECT_THROW(records.add(uplinks, rec, true), std::bad_alloc);
+  check();
 }
 
 TEST(UplinkTable, ManyAddressesFoundAgain) {

@@ -7,8 +7,10 @@
 // which a record's count is found (GroupCounts, common/group_count.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -38,18 +40,51 @@ struct sorted_by_area : sorted_by_xxx {
   std::size_t position() const { return place; }
 };
 
+// A record's number as a listing's queue keeps it: in five bytes, which
+// number the records of a file of 90 TB. In eight, the queues of both
+// listings took 24 bytes a record, memory that the system clears before it
+// hands it out, and that the listings read through again.
+class queued_index {
+ public:
+  static constexpr record_index LIMIT = record_index{1} << 40;
+
+  // The number index; throws std::bad_alloc from LIMIT on: such a file's
+  // listing is one that the memory cannot hold.
+  static queued_index of(record_index index) {
+    if (index >= LIMIT) [[unlikely]]
+      throw std::bad_alloc();
+    queued_index q;
+    store_u32(q.bytes_.data(), static_cast<std::uint32_t>(index));
+    q.bytes_[4] = static_cast<std::uint8_t>(index >> 32);
+    return q;
+  }
+  record_index value() const { return load_u32(bytes_.data()) | record_index{bytes_[4]} << 32; }
+
+ private:
+  std::array<std::uint8_t, 5> bytes_{};
+};
+
 // The rest of an area entry, kept at the same position in a vector of its
 // own: only the listings look at it.
 struct area_files {
   // The group's files, for the listings; empty in the other reports.
-  file_queue<record_index> files;
+  file_queue<queued_index> files;
 };
 
 // One file in an uplink's queue, and its area: the tag, upper-cased, as the
-// listing shows it.
-struct file_rec_area {
-  record_index index = 0;
-  std::uint32_t area = 0;  // its number in the key directory
+// listing shows it. Nine bytes, without padding.
+class file_rec_area {
+ public:
+  file_rec_area(queued_index index, std::uint32_t area) : index_(index) {
+    store_u32(area_.data(), area);
+  }
+  record_index index() const { return index_.value(); }
+  // Its number in the key directory.
+  std::uint32_t area() const { return load_u32(area_.data()); }
+
+ private:
+  queued_index index_;
+  std::array<std::uint8_t, 4> area_{};
 };
 
 struct sorted_by_node : sorted_by_xxx {
@@ -73,7 +108,7 @@ class AreaTable {
     if (!counts_.has(id)) [[unlikely]]
       insert(id, keys.area(id));
     GroupCount& group = counts_.entered(id);
-    if (keep_file) files_[counts_.place_of(id)].files.put(arena_, index);
+    if (keep_file) files_[counts_.place_of(id)].files.put(arena_, queued_index::of(index));
     count_record(group, size, index);
   }
   // As add() without keeping the files, for the records that total counts
@@ -108,7 +143,7 @@ class AreaTable {
   GroupCounts counts_;
   mutable std::vector<sorted_by_area> entries_;  // by place
   std::vector<area_files> files_;                // by place
-  FileArena<record_index> arena_;
+  FileArena<queued_index> arena_;
 };
 
 class UplinkTable {
@@ -120,7 +155,9 @@ class UplinkTable {
     if (!counts_.has(id)) [[unlikely]]
       insert(id, keys.uplink(id).addr);
     GroupCount& group = counts_.entered(id);
-    if (keep_files) entries_[counts_.place_of(id)].files.put(arena_, index, area);
+    if (keep_files) {
+      entries_[counts_.place_of(id)].files.put(arena_, queued_index::of(index), area);
+    }
     count_record(group, size, index);
   }
   // As AreaTable::add_total().
