@@ -241,38 +241,58 @@ char* write_name_of(char* p, const std::uint8_t* raw) {
 }
 
 // The files of a listing lie all over the file, each on a page of its own,
-// so that reading one waits for its address translation as well as its
-// memory. Each is asked for FETCH_AHEAD lines before it is written, and in
-// bursts of FETCH_BURST lines: a processor translates the fetches of one
-// burst side by side, where a fetch asked for alone between two lines holds
-// up the lines after it until its translation is done (on one core the
-// lines of a listing took half the time or less once they came in bursts).
+// and the tags of a long totals table all over the key directory, so that
+// reading one waits for its address translation as well as its memory.
+// Each is asked for FETCH_AHEAD lines before it is written, and in bursts
+// of FETCH_BURST lines: a processor translates the fetches of one burst
+// side by side, where a fetch asked for alone between two lines holds up
+// the lines after it until its translation is done (on one core the lines
+// of a listing took half the time or less once they came in bursts).
 constexpr std::size_t FETCH_AHEAD = 48;
 constexpr std::size_t FETCH_BURST = 16;
 
-// Asks for the records of the run's lines from line k on that are due
-// next: all of the first FETCH_AHEAD at the run's first line, then a burst
-// at every FETCH_BURST-th.
+// The lines whose data is asked for at line k of lines first to end - 1:
+// all of the first FETCH_AHEAD at the first line, then a burst at every
+// FETCH_BURST-th, none at the others.
+struct DueFetches {
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+DueFetches due_fetches(std::size_t first, std::size_t end, std::size_t k) {
+  const std::size_t to = std::min(end, k + FETCH_AHEAD + FETCH_BURST);
+  if (k == first) return {k, to};
+  if ((k - first) % FETCH_BURST != 0 || k + FETCH_AHEAD >= to) return {};
+  return {k + FETCH_AHEAD, to};
+}
+
+// Asks for the records of the run's lines that are due at line k.
 template <class T, class IndexOf>
 void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k, IndexOf index_of) {
-  const std::size_t end = run.first + run.count;
-  std::size_t from = k + FETCH_AHEAD;
-  if (k == run.first) {
-    from = k;
-  } else if ((k - run.first) % FETCH_BURST != 0) {
-    return;
-  }
+  const DueFetches due = due_fetches(run.first, run.first + run.count, k);
+  if (due.from == due.to) return;
   // A line shows the fields before the area tag: at most two cache lines
   // of the record, where all of it may span three.
   constexpr std::size_t LINE_BYTES = stat_rec_offset::areatag;
-  const std::size_t to = std::min(end, k + FETCH_AHEAD + FETCH_BURST);
   // Where they are first, so that the fetches follow each other closely.
   std::array<std::uint64_t, FETCH_AHEAD + FETCH_BURST> offsets;
   std::size_t count = 0;
-  for (std::size_t j = from; j < to; ++j) {
+  for (std::size_t j = due.from; j < due.to; ++j) {
     offsets[count++] = index_of(run.chunk->at(j)) * STAT_REC_SIZE;
   }
   records.prefetch(std::span(offsets.data(), count), LINE_BYTES);
+}
+
+// Asks for the tags of the totals lines that are due at line k. Inlined:
+// the compiler takes a function of fetches alone for one without effects,
+// and drops its calls.
+[[gnu::always_inline]] inline void fetch_tags_ahead(const std::vector<sorted_by_area*>& order,
+                                                    std::size_t k) {
+  const DueFetches due = due_fetches(0, order.size(), k);
+  for (std::size_t j = due.from; j < due.to; ++j) {
+    const KnownArea* area = order[j]->area;
+    __builtin_prefetch(area);
+    __builtin_prefetch(reinterpret_cast<const char*>(area + 1) - 1);
+  }
 }
 
 void print_area_lines(ReportStream& out, FileView& records, const ListingRun<queued_index>& run) {
@@ -494,8 +514,10 @@ void print_areas(const Settings& s, const PeriodEngine& period, FileView* record
   if (s.brief == 0) print_totals_header(out, "Area", 33, 4, w, 63 + w.extra());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
-  for (sorted_by_area* e : order) {
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const sorted_by_area* e = order[k];
     if (s.brief == 0) {
+      fetch_tags_ahead(order, k);
       // "%-40s   %5u    %10s\n", the tag as stored
       char* p = out.begin_line();
       p = write_tag(p, *e, e->tag_text().size());
