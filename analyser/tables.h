@@ -49,16 +49,8 @@ class TableCounter {
   // Counts a block's totals (none keep files): what its records but the
   // stragglers would count one by one.
   void count_totals(const ScannedBlock& block) const {
-    if constexpr (ByArea) {
-      for (std::size_t g = 0; g < block.area_groups; ++g) {
-        areas_.add_total(block.area_totals[g].id, keys_, block.area_totals[g]);
-      }
-    }
-    if constexpr (ByUplink) {
-      for (std::size_t g = 0; g < block.uplink_groups; ++g) {
-        uplinks_.add_total(block.uplink_totals[g].id, keys_, block.uplink_totals[g]);
-      }
-    }
+    if constexpr (ByArea) areas_.add_totals({block.area_totals, block.area_groups}, keys_);
+    if constexpr (ByUplink) uplinks_.add_totals({block.uplink_totals, block.uplink_groups}, keys_);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace orven {
@@ -69,6 +70,23 @@ class GroupCounts {
     if (!has(id)) [[unlikely]]
       enter(id);
     return entered(id);
+  }
+  // Asks for what adding totals[g + 1] and further on will look at: the
+  // place of a group FETCH_AHEAD on, and the count of one half as far on,
+  // whose place was asked for before. Among many groups the totals of a
+  // block each meet a place and a count that no cache holds. Inlined: the
+  // compiler takes a function of fetches alone for one without effects,
+  // and drops its calls.
+  [[gnu::always_inline]] void fetch_ahead(std::span<const GroupTotal> totals, std::size_t g) const {
+    constexpr std::size_t FETCH_AHEAD = 16;
+    if (g + FETCH_AHEAD < totals.size()) {
+      const std::uint32_t id = totals[g + FETCH_AHEAD].id;
+      if (id < places_.size()) __builtin_prefetch(&places_[id]);
+    }
+    if (g + FETCH_AHEAD / 2 < totals.size()) {
+      const std::uint32_t id = totals[g + FETCH_AHEAD / 2].id;
+      if (has(id)) __builtin_prefetch(&counts_[places_[id].place]);
+    }
   }
   // The place and the count of group id, which has() already.
   std::uint32_t place_of(std::uint32_t id) const { return places_[id].place; }

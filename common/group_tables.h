@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -111,12 +112,16 @@ class AreaTable {
     if (keep_file) files_[counts_.place_of(id)].files.put(arena_, queued_index::of(index));
     count_record(group, size, index);
   }
-  // As add() without keeping the files, for the records that total counts
-  // (a block's totals) at once.
-  void add_total(std::uint32_t id, const KeyDirectory& keys, const GroupCount& total) {
-    if (!counts_.has(id)) [[unlikely]]
-      insert(id, keys.area(id));
-    count_records(counts_.entered(id), total);
+  // As add() without keeping the files, for the records that each of totals
+  // counts at once (a block's totals by area).
+  void add_totals(std::span<const GroupTotal> totals, const KeyDirectory& keys) {
+    for (std::size_t g = 0; g < totals.size(); ++g) {
+      counts_.fetch_ahead(totals, g);
+      const std::uint32_t id = totals[g].id;
+      if (!counts_.has(id)) [[unlikely]]
+        insert(id, keys.area(id));
+      count_records(counts_.entered(id), totals[g]);
+    }
   }
   // True when area number id has an entry.
   bool contains(std::uint32_t id) const { return counts_.has(id); }
@@ -160,11 +165,15 @@ class UplinkTable {
     }
     count_record(group, size, index);
   }
-  // As AreaTable::add_total().
-  void add_total(std::uint32_t id, const KeyDirectory& keys, const GroupCount& total) {
-    if (!counts_.has(id)) [[unlikely]]
-      insert(id, keys.uplink(id).addr);
-    count_records(counts_.entered(id), total);
+  // As AreaTable::add_totals().
+  void add_totals(std::span<const GroupTotal> totals, const KeyDirectory& keys) {
+    for (std::size_t g = 0; g < totals.size(); ++g) {
+      counts_.fetch_ahead(totals, g);
+      const std::uint32_t id = totals[g].id;
+      if (!counts_.has(id)) [[unlikely]]
+        insert(id, keys.uplink(id).addr);
+      count_records(counts_.entered(id), totals[g]);
+    }
   }
   // True when uplink number id has an entry.
   bool contains(std::uint32_t id) const { return counts_.has(id); }
