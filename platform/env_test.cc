@@ -18,6 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
+#include <sched.h>
+#endif
+
 #ifdef _WIN32
 constexpr bool kWindows = true;
 #else
@@ -63,6 +67,7 @@ class EnvTest : public ::testing::Test {
   }
 
   std::string path(const std::string& name) const { return dir_ + path_separator() + name; }
+  void view_survives_a_cut_file();
 
   void put(const std::string& path, const std::string& bytes, FileMode mode = FileMode::binary) {
     Result<std::unique_ptr<WritableFile>> file = env_.open_write(path, mode);
@@ -199,8 +204,37 @@ TEST_F(EnvTest, ReopenedFilesReadTheSameFileAtTheirOwnPositions) {
 }
 
 // A view hands out the bytes at any position, also once the file is
-// closed; a file cut under it ends in a failure, never in a crash.
+// closed; a file cut under it ends in a failure, never in a crash. A view
+// read all over is mapped whole on one processor and page by page on more:
+// the case runs on the processors the test has, then on one of them.
 TEST_F(EnvTest, ViewsReadAnywhereAndSurviveACutFile) {
+#ifndef _WIN32
+  view_survives_a_cut_file();
+  cpu_set_t all;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  cpu_set_t first;
+  CPU_ZERO(&first);
+  for (std::size_t c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &all)) {
+      CPU_SET(c, &first);
+      break;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof first, &first), 0);
+  // The other tests of this process keep all of them, however this ends.
+  struct Restore {
+    const cpu_set_t& all;
+    ~Restore() { sched_setaffinity(0, sizeof all, &all); }
+  } restore{all};
+  ASSERT_EQ(usable_processors(), 1u);
+  SCOPED_TRACE("on one processor");
+  view_survives_a_cut_file();
+#else
+  view_survives_a_cut_file();
+#endif
+}
+
+void EnvTest::view_survives_a_cut_file() {
   const std::string a = path("a");
   std::string bytes(3 * 65536, '\0');
   for (std::size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>(k * 7 + k / 251);
