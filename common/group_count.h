@@ -71,21 +71,16 @@ class GroupCounts {
       enter(id);
     return entered(id);
   }
-  // Asks for what adding totals[g + 1] and further on will look at: the
-  // place of a group FETCH_AHEAD on, and the count of one half as far on,
-  // whose place was asked for before. Among many groups the totals of a
-  // block each meet a place and a count that no cache holds. Inlined: the
-  // compiler takes a function of fetches alone for one without effects,
-  // and drops its calls.
-  [[gnu::always_inline]] void fetch_ahead(std::span<const GroupTotal> totals, std::size_t g) const {
-    constexpr std::size_t FETCH_AHEAD = 16;
-    if (g + FETCH_AHEAD < totals.size()) {
-      const std::uint32_t id = totals[g + FETCH_AHEAD].id;
-      if (id < places_.size()) __builtin_prefetch(&places_[id]);
-    }
-    if (g + FETCH_AHEAD / 2 < totals.size()) {
-      const std::uint32_t id = totals[g + FETCH_AHEAD / 2].id;
-      if (has(id)) __builtin_prefetch(&counts_[places_[id].place]);
+  // Counts each of totals into its group, by count_records(); enter_new(id)
+  // enters a group that has() not (and may throw, as enter() does).
+  template <class EnterNew>
+  void add_totals(std::span<const GroupTotal> totals, EnterNew enter_new) {
+    for (std::size_t g = 0; g < totals.size(); ++g) {
+      fetch_ahead(totals, g);
+      const std::uint32_t id = totals[g].id;
+      if (!has(id)) [[unlikely]]
+        enter_new(id);
+      count_records(entered(id), totals[g]);
     }
   }
   // The place and the count of group id, which has() already.
@@ -113,6 +108,23 @@ class GroupCounts {
   void clear_and_trim();
 
  private:
+  // Asks for what counting totals[g + 1] and further on will look at: the
+  // place of a group FETCH_AHEAD on, and the count of one half as far on,
+  // whose place was asked for before. Among many groups the totals of a
+  // block each meet a place and a count that no cache holds. Inlined: the
+  // compiler takes a function of fetches alone for one without effects,
+  // and drops its calls.
+  [[gnu::always_inline]] void fetch_ahead(std::span<const GroupTotal> totals, std::size_t g) const {
+    constexpr std::size_t FETCH_AHEAD = 16;
+    if (g + FETCH_AHEAD < totals.size()) {
+      const std::uint32_t id = totals[g + FETCH_AHEAD].id;
+      if (id < places_.size()) __builtin_prefetch(&places_[id]);
+    }
+    if (g + FETCH_AHEAD / 2 < totals.size()) {
+      const std::uint32_t id = totals[g + FETCH_AHEAD / 2].id;
+      if (has(id)) __builtin_prefetch(&counts_[places_[id].place]);
+    }
+  }
   // Room for group id and one group more; throws std::bad_alloc, unchanged
   // then.
   [[gnu::noinline]] void make_room(std::uint32_t id);

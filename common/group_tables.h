@@ -115,13 +115,7 @@ class AreaTable {
   // As add() without keeping the files, for the records that each of totals
   // counts at once (a block's totals by area).
   void add_totals(std::span<const GroupTotal> totals, const KeyDirectory& keys) {
-    for (std::size_t g = 0; g < totals.size(); ++g) {
-      counts_.fetch_ahead(totals, g);
-      const std::uint32_t id = totals[g].id;
-      if (!counts_.has(id)) [[unlikely]]
-        insert(id, keys.area(id));
-      count_records(counts_.entered(id), totals[g]);
-    }
+    counts_.add_totals(totals, [&](std::uint32_t id) { insert(id, keys.area(id)); });
   }
   // True when area number id has an entry.
   bool contains(std::uint32_t id) const { return counts_.has(id); }
@@ -167,13 +161,7 @@ class UplinkTable {
   }
   // As AreaTable::add_totals().
   void add_totals(std::span<const GroupTotal> totals, const KeyDirectory& keys) {
-    for (std::size_t g = 0; g < totals.size(); ++g) {
-      counts_.fetch_ahead(totals, g);
-      const std::uint32_t id = totals[g].id;
-      if (!counts_.has(id)) [[unlikely]]
-        insert(id, keys.uplink(id).addr);
-      count_records(counts_.entered(id), totals[g]);
-    }
+    counts_.add_totals(totals, [&](std::uint32_t id) { insert(id, keys.uplink(id).addr); });
   }
   // True when uplink number id has an entry.
   bool contains(std::uint32_t id) const { return counts_.has(id); }

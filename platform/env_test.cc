@@ -13,14 +13,14 @@
 #include <random>
 #include <sstream>
 
+#ifndef _WIN32
+#include <sched.h>
+#endif
+
 namespace orven {
 namespace {
 
 namespace fs = std::filesystem;
-
-#ifndef _WIN32
-#include <sched.h>
-#endif
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
