@@ -76,12 +76,10 @@ TEST(ToolCommandLine, HelpAndVersionGoToStandardOutput) {
   // An answer that cannot be written is no success.
   if (runs_natively()) {
     for (const char* asked : {"--help", "--version"}) {
-      RunOptions full;
-      full.stdout_path = "/dev/full";
-      EXPECT_EQ(run_tool(dir.path(), {asked}, full).status, 99) << asked;
-      RunOptions closed;
-      closed.close_stdout = true;
-      EXPECT_EQ(run_tool(dir.path(), {asked}, closed).status, 99) << asked;
+      const UnwritableOutputStatuses s =
+          run_with_unwritable_output(program_from_env("ORVEN_TEST_TOOL"), dir.path(), {asked});
+      EXPECT_EQ(s.full, 99) << asked;
+      EXPECT_EQ(s.closed, 99) << asked;
     }
   }
   EXPECT_TRUE(dir.entries().empty());

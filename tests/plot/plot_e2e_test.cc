@@ -68,15 +68,10 @@ TEST(PlotRun, HelpAndVersionGoToStandardOutput) {
   // An answer that cannot be written is no success.
   if (!under_runner()) {
     for (const char* asked : {"--help", "--version"}) {
-      RunOptions full;
-      full.stdout_path = "/dev/full";
-      EXPECT_EQ(run_plot(dir.path(), {asked}, full).status, 99) << asked;
-      // Closed, on the real clock: libfaketime would take descriptor 1.
-      RunOptions closed;
-      closed.close_stdout = true;
-      closed.cwd = dir.path();
-      closed.args = {asked};
-      EXPECT_EQ(run_program(program_from_env("ORVEN_TEST_PLOT"), closed).status, 99) << asked;
+      const UnwritableOutputStatuses s =
+          run_with_unwritable_output(program_from_env("ORVEN_TEST_PLOT"), dir.path(), {asked});
+      EXPECT_EQ(s.full, 99) << asked;
+      EXPECT_EQ(s.closed, 99) << asked;
     }
   }
   EXPECT_TRUE(files_in(dir.path()).empty());

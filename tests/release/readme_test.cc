@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,17 @@ std::string program_for(const std::string& name) {
   return "/nonexistent";
 }
 
+// Runs the README's command c in cwd on the tests' day, with ORVEN set to
+// orven or unset.
+RunResult run_command(const Command& c, const std::string& cwd, std::optional<std::string> orven) {
+  RunOptions options;
+  options.args.assign(c.words.begin() + 1, c.words.end());
+  options.cwd = cwd;
+  options.today = TODAY;
+  options.env["ORVEN"] = std::move(orven);
+  return run_program(program_for(c.words[0]), options);
+}
+
 TEST(Readme, ExampleOutputIsWhatTheProgramsPrint) {
   const auto blocks = console_blocks(read_file(ORVEN_README));
   ASSERT_FALSE(blocks.empty()) << "no ```console blocks in README.md";
@@ -69,12 +81,7 @@ TEST(Readme, ExampleOutputIsWhatTheProgramsPrint) {
     TempDir dir;
     write_file(dir.file("ORVEN.STA"), sample);
     for (const Command& c : block) {
-      RunOptions options;
-      options.args.assign(c.words.begin() + 1, c.words.end());
-      options.cwd = dir.path();
-      options.today = "1997-08-17 12:00:00";
-      options.env["ORVEN"] = std::nullopt;
-      const RunResult r = run_program(program_for(c.words[0]), options);
+      const RunResult r = run_command(c, dir.path(), std::nullopt);
       EXPECT_EQ(r.err + r.out, c.expected) << "README.md line " << c.line;
     }
   }
@@ -127,12 +134,7 @@ TEST(Readme, QuickStartCommandsRunAsWritten) {
   TempDir here;
   write_file(stats.file("ORVEN.STA"), sample);
   for (const Command& c : commands) {
-    RunOptions options;
-    options.args.assign(c.words.begin() + 1, c.words.end());
-    options.cwd = here.path();
-    options.today = TODAY;
-    options.env["ORVEN"] = stats.path();
-    const RunResult r = run_program(program_for(c.words[0]), options);
+    const RunResult r = run_command(c, here.path(), stats.path());
     if (c.words == std::vector<std::string>{"orvenmnt", "-T"}) {
       EXPECT_TRUE((r.status == 0 && r.out == "OK\n") ||
                   (r.status == 3 && r.out == "Invalid date order\n"))

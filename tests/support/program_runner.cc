@@ -182,6 +182,20 @@ std::string without_carriage_returns(const std::string& text) {
   return out;
 }
 
+UnwritableOutputStatuses run_with_unwritable_output(const std::string& program,
+                                                    const std::string& cwd,
+                                                    const std::vector<std::string>& args) {
+  RunOptions full;
+  full.args = args;
+  full.cwd = cwd;
+  full.stdout_path = "/dev/full";
+  RunOptions closed;
+  closed.args = args;
+  closed.cwd = cwd;
+  closed.close_stdout = true;
+  return {run_program(program, full).status, run_program(program, closed).status};
+}
+
 std::vector<std::string> few_cpu_lists() {
   cpu_set_t usable;
   CPU_ZERO(&usable);

@@ -43,6 +43,17 @@ void remove_faketime_leftovers(int pid);
 // Runs program (a path) with options; fails the current test when it cannot start.
 RunResult run_program(const std::string& program, const RunOptions& options);
 
+// The exit statuses of program run with args in cwd, on the real clock
+// (libfaketime would take descriptor 1), once with standard output on a
+// full device (/dev/full) and once with it closed.
+struct UnwritableOutputStatuses {
+  int full = -1;
+  int closed = -1;
+};
+UnwritableOutputStatuses run_with_unwritable_output(const std::string& program,
+                                                    const std::string& cwd,
+                                                    const std::vector<std::string>& args);
+
 // The processor lists to pin a run to with taskset, fewer than this test
 // may use: its first one, and its first two where it has more than two.
 std::vector<std::string> few_cpu_lists();
