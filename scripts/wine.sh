@@ -17,8 +17,14 @@ unset DISPLAY WAYLAND_DISPLAY
 # set: in the C locale every byte above 127 would lose its top bit.
 export LC_ALL=C.UTF-8
 # Debian 12 keeps the 64-bit loader and server here (package wine64).
-WINE_LOADER=/usr/lib/wine/wine64
+WINE_LOADER=(/usr/lib/wine/wine64)
 WINE_SERVER=/usr/lib/wine/wineserver64
+# Debian's Wine has no preloader to hold the fixed addresses of a Windows
+# process free, so now and then the randomised layout of the loader takes
+# one and the program ends with 1 before it starts ("failed to map the
+# shared user data", silent with WINEDEBUG=-all): one run in a few thousand.
+# Wine's processes run without that randomisation where the system lets us.
+if setarch -R true >/dev/null 2>&1; then WINE_LOADER=(setarch -R "${WINE_LOADER[@]}"); fi
 
 # Runs a command without libfaketime: the prefix and the server are shared
 # by runs with and without a fixed date.
@@ -32,7 +38,7 @@ wine_prefix_ready() {
     flock 9
     [ -e "$WINEPREFIX/.orven-ready" ] && exit 0
     rm -rf "$WINEPREFIX"
-    if ! wine_untimed "$WINE_LOADER" wineboot -i </dev/null >/dev/null 2>&1 9>&-; then
+    if ! wine_untimed "${WINE_LOADER[@]}" wineboot -i </dev/null >/dev/null 2>&1 9>&-; then
       echo "wine: cannot create the prefix $WINEPREFIX" >&2
       exit 1
     fi
@@ -52,7 +58,7 @@ wine_server_start() {
     flock 9
     # Neither may keep the lock: the server and the services outlive this.
     if wine_untimed "$WINE_SERVER" "-p$1" </dev/null >/dev/null 2>&1 9>&-; then
-      wine_untimed "$WINE_LOADER" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 9>&-
+      wine_untimed "${WINE_LOADER[@]}" cmd.exe /c exit 0 </dev/null >/dev/null 2>&1 9>&-
     fi
     true
   ) 9>"$WINEPREFIX.lock"
