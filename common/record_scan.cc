@@ -51,8 +51,11 @@ namespace {
 
 // A thread reads this many blocks in a row: a seek for every run, not for
 // every block, and a small file is read by one thread as it would be
-// without threads.
-constexpr std::uint64_t RUN_BLOCKS = 2;
+// without threads. A thread ahead of the taker waits for its next run, and
+// waking it costs the taker, who sets the pace, a system call that takes
+// as long as a block on a virtual machine: runs of four blocks, not two,
+// made the totals on eight processors and more an eighth faster.
+constexpr std::uint64_t RUN_BLOCKS = 4;
 
 // A block's place in the ring of blocks being read, decoded or taken.
 struct Slot {
