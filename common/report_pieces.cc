@@ -48,16 +48,18 @@ void put_pieces(ReportStream& out, std::size_t count, const PieceWriter& write_p
     const std::unique_ptr<Slot[]> slots(new Slot[slot_count]);
     WorkerPool pool({.items = count, .window = slot_count}, [&](std::uint64_t k, std::size_t) {
       Slot& slot = slots[k % slot_count];
+      // What the piece's buffer holds stays there for the caller's thread.
       write_piece(static_cast<std::size_t>(k), slot.stream);
-      slot.stream.flush();
     });
     if (pool.start(workers) > 0) {
       for (std::size_t k = 0; k < count && !out.failed(); ++k) {
         pool.take(k);
-        // The slot's text is this thread's until the next take.
+        // The slot's text is this thread's until the next take: what a
+        // long piece flushed, then the rest of it.
         Slot& slot = slots[k % slot_count];
         out.put(slot.sink.text);
         slot.sink.text.clear();
+        out.put_buffered(slot.stream);
       }
       return;
     }

@@ -25,6 +25,18 @@ void ReportStream::put(std::string_view text) {
   }
 }
 
+void ReportStream::put_buffered(ReportStream& piece) {
+  const std::string_view text(piece.buffer_, piece.used_);
+  piece.used_ = 0;
+  if (text.size() <= capacity_ - used_) {
+    put(text);
+    return;
+  }
+  flush();
+  if (failed()) return;
+  write(text);
+}
+
 void ReportStream::fill(char c, std::size_t n) {
   while (n > 0) {
     if (used_ == capacity_) flush();
@@ -44,11 +56,15 @@ Status ReportStream::flush() {
   const std::size_t n = used_;
   used_ = 0;
   if (n == 0 || failed()) return status_;
+  return write({buffer_, n});
+}
+
+Status ReportStream::write(std::string_view text) {
   if (target_ == nullptr) {
     status_ = Status::error(EBADF);
     return status_;
   }
-  status_ = target_->write(buffer_, n);
+  status_ = target_->write(text.data(), text.size());
   return status_;
 }
 

@@ -50,6 +50,10 @@ class ReportStream {
   void end_line(const char* end) { used_ = static_cast<std::size_t>(end - buffer_); }
 
   void put(std::string_view text);
+  // What piece holds in its buffer, which it gives up: copied into this
+  // buffer where it fits, else handed to the file as it lies, after this
+  // stream's own.
+  void put_buffered(ReportStream& piece);
   void put(char c) {
     if (used_ == capacity_) flush();
     buffer_[used_++] = c;
@@ -68,6 +72,8 @@ class ReportStream {
 
  private:
   void fill(char c, std::size_t n);
+  // Hands text to the file; the stream has not failed.
+  Status write(std::string_view text);
 
   std::unique_ptr<char[]> large_;
   char small_[2 * LINE_ROOM];

@@ -54,6 +54,41 @@ TEST(ReportStream, FirstFailedWriteIsKeptAndLaterOutputDropped) {
   EXPECT_EQ(file.writes(), 2) << "nothing written after the failure";
 }
 
+// A piece's buffered text joins the stream after what the stream holds,
+// copied where it fits and written as it lies where it does not; the piece
+// is empty afterwards, and a failed stream takes no more.
+TEST(ReportStream, APiecesBufferedTextFollowsTheStreamsOwn) {
+  const std::size_t big = ReportStream::BUFFER_SIZE - 100;
+  for (const std::size_t own : {std::size_t{0}, std::size_t{10}, std::size_t{200}}) {
+    for (const std::size_t piece_size : {std::size_t{0}, std::size_t{50}, big}) {
+      SCOPED_TRACE(::testing::Message() << own << " bytes then a piece of " << piece_size);
+      StringFile file;
+      ReportStream out;
+      out.attach(file);
+      ReportStream piece;
+      out.put(std::string(own, 'a'));
+      piece.put(std::string(piece_size, 'b'));
+      out.put_buffered(piece);
+      piece.put_buffered(piece);  // nothing is left in it
+      out.put("c");
+      EXPECT_TRUE(out.close().is_ok());
+      EXPECT_EQ(file.text(), std::string(own, 'a') + std::string(piece_size, 'b') + "c");
+      // Copied into the buffer (one write at the close) unless it did not fit.
+      EXPECT_EQ(file.writes(), own + piece_size + 1 > ReportStream::BUFFER_SIZE ? 3 : 1);
+    }
+  }
+  StringFile failing(/*fail_at=*/1);
+  ReportStream out;
+  out.attach(failing);
+  ReportStream piece;
+  out.put(std::string(200, 'a'));
+  piece.put(std::string(big, 'b'));
+  out.put_buffered(piece);  // the stream's own text fails to go out, and the piece stays in
+  EXPECT_EQ(out.status().number(), ENOSPC);
+  EXPECT_EQ(failing.text(), "");
+  EXPECT_EQ(failing.writes(), 1);
+}
+
 TEST(ReportStream, OwnedFileIsClosedOnceAndItsCloseFailureCounts) {
   StringFile file;
   file.fail_close();
