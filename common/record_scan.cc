@@ -251,15 +251,10 @@ class Scan {
     }
     const bool helps = caller_decodes_ && started != 0;
     for (std::uint64_t k = 0; k < blocks_; ++k) {
-      if (!helps) {
-        pool.take(k);
+      if (helps) {
+        pool.take_helping(k, workers_.size() - 1);
       } else {
-        while (!pool.try_take(k)) {
-          if (!pool.help(workers_.size() - 1)) {
-            pool.take(k);
-            break;
-          }
-        }
+        pool.take(k);
       }
       const Slot& slot = slots_[k % slots_.size()];
       if (!slot.status) return slot.status;

@@ -105,6 +105,21 @@ bool WorkerPool::help(std::size_t worker) {
   return true;
 }
 
+void WorkerPool::take_helping(std::uint64_t item, std::size_t worker) {
+  // Without threads, take() does the item: one done here as well would be
+  // done twice.
+  if (threads_.empty()) {
+    take(item);
+    return;
+  }
+  while (!try_take(item)) {
+    if (!help(worker)) {
+      take(item);
+      return;
+    }
+  }
+}
+
 void WorkerPool::run_item(std::uint64_t item, std::size_t worker) {
   Slot& slot = slots_[item % shape_.window];
   // The slot is this worker's until it says the item is done.

@@ -65,6 +65,9 @@ class WorkerPool {
   // may begin now: a caller with a processor of its own helps the workers
   // while it waits. False where there is none.
   bool help(std::size_t worker);
+  // take(), with this thread doing, as worker, the items that no worker has
+  // begun while item is not done: for a caller with a processor of its own.
+  void take_helping(std::uint64_t item, std::size_t worker);
 
   // Stops the workers and waits for them: an item begun is finished, no
   // other begins. Also when the pool is destroyed.

@@ -138,12 +138,7 @@ TEST(WorkerPool, ACallerThatHelpsDoesEachItemNoWorkerBegan) {
     ASSERT_EQ(pool.start(1), 1u);
     for (std::uint64_t k = 0; k < ITEMS; ++k) {
       given_back = k;
-      while (!pool.try_take(k)) {
-        if (!pool.help(1)) {
-          pool.take(k);
-          break;
-        }
-      }
+      pool.take_helping(k, 1);
       ASSERT_EQ(slots[k % WINDOW], k * 3) << k;
       slots[k % WINDOW] = UINT64_MAX;
     }
@@ -152,6 +147,11 @@ TEST(WorkerPool, ACallerThatHelpsDoesEachItemNoWorkerBegan) {
     EXPECT_GT(by_caller, 0u);
     EXPECT_FALSE(pool.help(1));  // none left
   }
+  // Without threads the caller's take does each item, once.
+  std::vector<int> done(10, 0);
+  WorkerPool alone({.items = 10, .window = 2}, [&](std::uint64_t k, std::size_t) { ++done[k]; });
+  for (std::uint64_t k = 0; k < 10; ++k) alone.take_helping(k, 1);
+  EXPECT_EQ(done, std::vector<int>(10, 1));
 }
 
 TEST(WorkerPool, TryTakeDoesNotWait) {
