@@ -39,12 +39,17 @@ void put_pieces(ReportStream& out, std::size_t count, const PieceWriter& write_p
   constexpr std::size_t FEW_PIECES = 16;
   // A worker for each processor this process may run on (taskset, a
   // container's quota), not the machine's: more only take turns. The
-  // caller's thread mostly waits, copying out what they wrote; on one
-  // processor it writes the pieces itself.
+  // caller's thread mostly waits, putting out what they wrote; on one
+  // processor it writes the pieces itself. On two it starts one worker and
+  // writes the pieces nobody began while the one it puts out next is not
+  // done: beside two workers it woke one or the other for nearly every
+  // piece, each wake a system call of some 18 microseconds on a virtual
+  // machine, a seventh of a piece.
   const std::size_t cores = usable_processors();
-  const std::size_t workers = cores > 1 ? std::min<std::size_t>(cores, 8) : 0;
+  const bool helps = cores == 2;
+  const std::size_t workers = helps ? 1 : (cores > 1 ? std::min<std::size_t>(cores, 8) : 0);
   if (count >= FEW_PIECES && workers > 0) {
-    const std::size_t slot_count = 4 * workers;
+    const std::size_t slot_count = 4 * (workers + (helps ? 1 : 0));
     const std::unique_ptr<Slot[]> slots(new Slot[slot_count]);
     WorkerPool pool({.items = count, .window = slot_count}, [&](std::uint64_t k, std::size_t) {
       Slot& slot = slots[k % slot_count];
@@ -53,7 +58,11 @@ void put_pieces(ReportStream& out, std::size_t count, const PieceWriter& write_p
     });
     if (pool.start(workers) > 0) {
       for (std::size_t k = 0; k < count && !out.failed(); ++k) {
-        pool.take(k);
+        if (helps) {
+          pool.take_helping(k, workers);
+        } else {
+          pool.take(k);
+        }
         // The slot's text is this thread's until the next take: what a
         // long piece flushed, then the rest of it.
         Slot& slot = slots[k % slot_count];

@@ -469,9 +469,9 @@ std::string many_records(int n) {
   return file.bytes();
 }
 
-// The threads that decode the file change nothing in any report: one core
-// (where this thread decodes alone) and two (where it decodes beside one
-// worker) give what all of them give.
+// The threads that decode the file and write the listings change nothing
+// in any report: one core (where this thread does it all alone) and two
+// (where it works beside one worker) give what all of them give.
 TEST(Report, FewCoresGiveWhatAllCoresGive) {
   if (under_runner()) GTEST_SKIP() << "taskset";
   const std::vector<std::string> cores = few_cpu_lists();
