@@ -57,9 +57,22 @@ const TextMaker* scan_text(const Settings& settings) {
 }
 
 BlockPlace list_unsorted(RunState& run, const ScannedBlock& block, BlockPlace from) {
-  return take_records(run.period, block, from, [&](const ScannedRecord&, std::size_t k) {
-    run.out_stream.put(block.text_of(k));
-  });
+  // The lines of records taken one after the other lie one after the other
+  // in the block's text: each such stretch is put at once, not line by line.
+  std::uint32_t begin = 0;
+  std::uint32_t end = 0;
+  const auto put = [&] { run.out_stream.put({block.text + begin, end - begin}); };
+  const BlockPlace at =
+      take_records(run.period, block, from, [&](const ScannedRecord&, std::size_t k) {
+        const std::uint32_t line_begin = k == 0 ? 0 : block.text_ends[k - 1];
+        if (line_begin != end) {
+          put();
+          begin = line_begin;
+        }
+        end = block.text_ends[k];
+      });
+  put();
+  return at;
 }
 
 }  // namespace orven
