@@ -69,7 +69,7 @@ TEST(ReportStream, APiecesBufferedTextFollowsTheStreamsOwn) {
       out.put(std::string(own, 'a'));
       piece.put(std::string(piece_size, 'b'));
       out.put_buffered(piece);
-      piece.put_buffered(piece);  // nothing is left in it
+      out.put_buffered(piece);  // nothing is left in it
       out.put("c");
       EXPECT_TRUE(out.close().is_ok());
       EXPECT_EQ(file.text(), std::string(own, 'a') + std::string(piece_size, 'b') + "c");
