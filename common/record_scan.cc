@@ -54,7 +54,7 @@ namespace {
 // without threads. A thread ahead of the taker waits for its next run, and
 // waking it costs the taker, who sets the pace, a system call that takes
 // as long as a block on a virtual machine: runs of four blocks, not two,
-// made the totals on eight processors and more an eighth faster.
+// made the totals on many processors a tenth to a fifth faster.
 constexpr std::uint64_t RUN_BLOCKS = 4;
 
 // A block's place in the ring of blocks being read, decoded or taken.
