@@ -10,36 +10,31 @@
 namespace orven {
 namespace {
 
-// "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" at p; returns its end.
-char* write_unsorted_line(char* p, DateColumn& date, const stat_rec& rec, std::size_t tag_length) {
-  p = date.write(p, rec.received);
-  p = write_blanks(p, 2);
-  p = write_addr_left(p, rec.uplink, 16);
-  p = write_blanks(p, 2);
-  p = write_field_left<FILE_NAME_SIZE>(p, rec.file_name.data(),
-                                       field_length(rec.file_name.data(), FILE_NAME_SIZE));
-  p = write_blanks(p, 2);
-  p = write_thousands(p, rec.size, 10);
-  p = write_blanks(p, 2);
-  p = write_field_text<AREATAG_SIZE>(p, rec.areatag.data(),
-                                     trim_right({rec.areatag.data(), tag_length}).size());
-  *p++ = '\n';
-  return p;
-}
-
 // A line for each record with the tag upper-cased (upper_case_tag()), on
 // one of the scan's threads: the date column is kept from one of its lines
-// to the next.
+// to the next. The fields are read from the record as stored, not from a
+// decoded copy: the texts would be copied there and read back at once.
 class UnsortedLine final : public RecordText {
  public:
+  // "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" at out; returns its end.
   char* write(const std::uint8_t* raw, char* out) override {
-    decode_stat_rec(raw, rec_);
-    return write_unsorted_line(out, date_, rec_, upper_case_tag(rec_));
+    const char* text = reinterpret_cast<const char*>(raw);
+    char* p = date_.write(out, decode_rec_date(raw + stat_rec_offset::received));
+    p = write_blanks(p, 2);
+    p = write_addr_left(p, decode_node_addr(raw + stat_rec_offset::uplink), 16);
+    p = write_blanks(p, 2);
+    const char* name = text + stat_rec_offset::file_name;
+    p = write_field_left<FILE_NAME_SIZE>(p, name, field_length(name, FILE_NAME_SIZE));
+    p = write_blanks(p, 2);
+    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
+    p = write_blanks(p, 2);
+    p = write_upper_tag(p, text + stat_rec_offset::areatag);
+    *p++ = '\n';
+    return p;
   }
 
  private:
   DateColumn date_;
-  stat_rec rec_;
 };
 
 }  // namespace

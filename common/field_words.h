@@ -137,27 +137,54 @@ inline char* write_field_text(char* out, const char* field, std::size_t length) 
   return out + length;
 }
 
+// Word w of a tag of length bytes with the ASCII letters a to z of its text
+// upper-cased; every other byte as it is.
+inline std::uint64_t upper_tag_word(std::uint64_t word, std::size_t length, std::size_t w) {
+  constexpr std::uint64_t ones = 0x0101010101010101ULL;
+  constexpr std::uint64_t high = 0x8080808080808080ULL;
+  const std::uint64_t low7 = word & ~high;  // each lane below 0x80: no carries below
+  const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;      // high bit: lane >= 'a'
+  const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: lane > 'z'
+  const std::uint64_t letters = from_a & ~past_z & ~word & high & text_lanes(length, w);
+  return word ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
+}
+
+// The words of a tag of length bytes that hold its text. Two for the common
+// tags of up to 15 characters: a loop ending at the length would often
+// guess its end wrong.
+inline std::size_t tag_text_words(std::size_t length) {
+  return length < 16 ? 2 : (length + 7) / 8;
+}
+
 // Upper-cases the ASCII letters a to z of the tag in place, up to its NUL;
 // every other byte stays as it is. Returns the tag's length. The tag of a
 // decoded record, or the AREATAG_SIZE bytes at tag (a record as stored,
 // which the rearrangement edits in place).
 inline std::size_t upper_case_tag(char* tag) {
-  constexpr std::uint64_t ones = 0x0101010101010101ULL;
-  constexpr std::uint64_t high = 0x8080808080808080ULL;
   const std::size_t length = areatag_length(tag);
-  // Two words for the common tags of up to 15 characters: a loop ending at
-  // the length would often guess its end wrong.
-  const std::size_t words = length < 16 ? 2 : (length + 7) / 8;
-  for (std::size_t w = 0; w < words; ++w) {
-    const std::uint64_t word = areatag_word(tag, w);
-    const std::uint64_t low7 = word & ~high;  // each lane below 0x80: no carries below
-    const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;      // high bit: lane >= 'a'
-    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;  // high bit: lane > 'z'
-    const std::uint64_t letters = from_a & ~past_z & ~word & high & text_lanes(length, w);
-    const std::uint64_t upper = word ^ (letters >> 2);  // 0x80 >> 2 is the case bit 0x20
+  for (std::size_t w = 0; w < tag_text_words(length); ++w) {
+    const std::uint64_t upper = upper_tag_word(areatag_word(tag, w), length, w);
     std::memcpy(tag + 8 * w, &upper, 8);
   }
   return length;
+}
+
+// The text of the AREATAG_SIZE bytes at tag upper-cased as upper_case_tag()
+// makes it, written at out, and the end of that text with the blanks and
+// control characters at its end left off (trim_right()). The words go from
+// the record straight into the line: a copy upper-cased in place and then
+// copied out in wider pieces waits for its own stores. There must be room
+// for AREATAG_SIZE bytes; what lies past the end is overwritten by
+// whatever is written next.
+inline char* write_upper_tag(char* out, const char* tag) {
+  const std::size_t length = areatag_length(tag);
+  for (std::size_t w = 0; w < tag_text_words(length); ++w) {
+    const std::uint64_t upper = upper_tag_word(areatag_word(tag, w), length, w);
+    std::memcpy(out + 8 * w, &upper, 8);
+  }
+  std::size_t n = length;
+  while (n > 0 && static_cast<unsigned char>(out[n - 1]) <= 32) --n;
+  return out + n;
 }
 inline std::size_t upper_case_tag(stat_rec& rec) {
   return upper_case_tag(rec.areatag.data());
