@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "common/stat_rec.h"
+#include "common/text.h"
 
 namespace orven {
 
@@ -182,9 +183,7 @@ inline char* write_upper_tag(char* out, const char* tag) {
     const std::uint64_t upper = upper_tag_word(areatag_word(tag, w), length, w);
     std::memcpy(out + 8 * w, &upper, 8);
   }
-  std::size_t n = length;
-  while (n > 0 && static_cast<unsigned char>(out[n - 1]) <= 32) --n;
-  return out + n;
+  return out + trim_right({out, length}).size();
 }
 inline std::size_t upper_case_tag(stat_rec& rec) {
   return upper_case_tag(rec.areatag.data());
