@@ -265,9 +265,17 @@ DueFetches due_fetches(std::size_t first, std::size_t end, std::size_t k) {
   return {k + FETCH_AHEAD, to};
 }
 
+// The number of the record that a queued file stands for.
+record_index record_of(queued_index file) {
+  return file.value();
+}
+record_index record_of(const file_rec_area& file) {
+  return file.index();
+}
+
 // Asks for the records of the run's lines that are due at line k.
-template <class T, class IndexOf>
-void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k, IndexOf index_of) {
+template <class T>
+void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k) {
   const DueFetches due = due_fetches(run.first, run.first + run.count, k);
   if (due.from == due.to) return;
   // A line shows the fields before the area tag: at most two cache lines
@@ -277,7 +285,7 @@ void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k, Ind
   std::array<std::uint64_t, FETCH_AHEAD + FETCH_BURST> offsets;
   std::size_t count = 0;
   for (std::size_t j = due.from; j < due.to; ++j) {
-    offsets[count++] = index_of(run.chunk->at(j)) * STAT_REC_SIZE;
+    offsets[count++] = record_of(run.chunk->at(j)) * STAT_REC_SIZE;
   }
   records.prefetch(std::span(offsets.data(), count), LINE_BYTES);
 }
@@ -301,9 +309,9 @@ void print_area_lines(ReportStream& out, FileView& records, const ListingRun<que
   std::uint8_t scratch[STAT_REC_SIZE];
   const std::size_t end = run.first + run.count;
   for (std::size_t k = run.first; k < end; ++k) {
-    fetch_ahead(records, run, k, [](queued_index index) { return index.value(); });
+    fetch_ahead(records, run, k);
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const std::uint8_t* raw = record_at(records, run.chunk->at(k).value(), scratch);
+    const std::uint8_t* raw = record_at(records, record_of(run.chunk->at(k)), scratch);
     if (raw == nullptr) return;
     char* p = out.begin_line();
     p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
@@ -346,10 +354,10 @@ void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory
   std::uint8_t scratch[STAT_REC_SIZE];
   const std::size_t end = run.first + run.count;
   for (std::size_t k = run.first; k < end; ++k) {
-    fetch_ahead(records, run, k, [](const file_rec_area& f) { return f.index(); });
+    fetch_ahead(records, run, k);
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
     const file_rec_area& f = run.chunk->at(k);
-    const std::uint8_t* raw = record_at(records, f.index(), scratch);
+    const std::uint8_t* raw = record_at(records, record_of(f), scratch);
     if (raw == nullptr) return;
     char* p = out.begin_line();
     p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));

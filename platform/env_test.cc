@@ -208,8 +208,8 @@ TEST_F(EnvTest, ReopenedFilesReadTheSameFileAtTheirOwnPositions) {
 // read all over is mapped whole on one processor and page by page on more:
 // the case runs on the processors the test has, then on one of them.
 TEST_F(EnvTest, ViewsReadAnywhereAndSurviveACutFile) {
-#ifndef _WIN32
   view_survives_a_cut_file();
+#ifndef _WIN32
   cpu_set_t all;
   ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
   cpu_set_t first;
@@ -228,8 +228,6 @@ TEST_F(EnvTest, ViewsReadAnywhereAndSurviveACutFile) {
   } restore{all};
   ASSERT_EQ(usable_processors(), 1u);
   SCOPED_TRACE("on one processor");
-  view_survives_a_cut_file();
-#else
   view_survives_a_cut_file();
 #endif
 }
