@@ -89,12 +89,7 @@ struct area_key {
   const std::size_t used = length < 16 ? 2 : AREA_KEY_WORDS;
   for (std::size_t w = 2; w < used; ++w) std::memcpy(&words[w], tag + 8 * w, 8);
   for (std::size_t w = 0; w < used; ++w) {
-    const std::uint64_t word = words[w] & text_lanes(length, w);
-    const std::uint64_t low7 = word & ~high;
-    const std::uint64_t from_a = low7 + (0x80 - 'a') * ones;
-    const std::uint64_t past_z = low7 + (0x80 - 'z' - 1) * ones;
-    const std::uint64_t letters = from_a & ~past_z & ~word & high;
-    key.words[w] = word ^ (letters >> 2);
+    key.words[w] = upper_tag_word(words[w] & text_lanes(length, w), length, w);
   }
   hash = key_hash(key, length);
   return key;
