@@ -54,17 +54,17 @@ const TextMaker* scan_text(const Settings& settings) {
 BlockPlace list_unsorted(RunState& run, const ScannedBlock& block, BlockPlace from) {
   // The lines of records taken one after the other lie one after the other
   // in the block's text: each such stretch is put at once, not line by line.
-  std::uint32_t begin = 0;
-  std::uint32_t end = 0;
-  const auto put = [&] { run.out_stream.put({block.text + begin, end - begin}); };
+  const char* begin = block.text;
+  const char* end = block.text;
+  const auto put = [&] { run.out_stream.put({begin, static_cast<std::size_t>(end - begin)}); };
   const BlockPlace at =
       take_records(run.period, block, from, [&](const ScannedRecord&, std::size_t k) {
-        const std::uint32_t line_begin = k == 0 ? 0 : block.text_ends[k - 1];
-        if (line_begin != end) {
+        const std::string_view line = block.text_of(k);
+        if (line.data() != end) {
           put();
-          begin = line_begin;
+          begin = line.data();
         }
-        end = block.text_ends[k];
+        end = line.data() + line.size();
       });
   put();
   return at;
