@@ -164,12 +164,10 @@ class UplinkColumn {
   char text_[COPIED + 8]{};  // write_addr_left() may store a few bytes past the column
 };
 
-// A run of a group's queued files as a piece of a listing: the group's
+// A chunk of a group's queued files as a piece of a listing: the group's
 // heading goes with its first run, its total line with its last.
-template <class T>
 struct ListingRun {
-  const FileChunk<T>* chunk = nullptr;  // none: a group without files
-  std::size_t first = 0;
+  const FileChunk* chunk = nullptr;  // none: a group without files
   std::size_t count = 0;
   std::size_t group = 0;  // in the listing's order
   bool heading = false;
@@ -178,8 +176,7 @@ struct ListingRun {
 
 // Runs first[k] to first[k + 1] - 1 make piece k of a listing: some
 // thousand lines, enough to make the hand-over between threads cheap.
-template <class T>
-std::vector<std::size_t> listing_pieces(const std::vector<ListingRun<T>>& runs) {
+std::vector<std::size_t> listing_pieces(const std::vector<ListingRun>& runs) {
   constexpr std::size_t PIECE_LINES = 2048;
   std::vector<std::size_t> first;
   std::size_t lines = PIECE_LINES;
@@ -195,8 +192,8 @@ std::vector<std::size_t> listing_pieces(const std::vector<ListingRun<T>>& runs) 
 }
 
 // Writes a listing run by run with write_run(run, out), in pieces.
-template <class T, class WriteRun>
-void print_listing(ReportStream& out, const std::vector<ListingRun<T>>& runs, WriteRun write_run) {
+template <class WriteRun>
+void print_listing(ReportStream& out, const std::vector<ListingRun>& runs, WriteRun write_run) {
   const std::vector<std::size_t> first = listing_pieces(runs);
   put_pieces(out, first.size() - 1, [&](std::size_t k, ReportStream& piece) {
     for (std::size_t r = first[k]; r < first[k + 1]; ++r) write_run(runs[r], piece);
@@ -204,16 +201,15 @@ void print_listing(ReportStream& out, const std::vector<ListingRun<T>>& runs, Wr
 }
 
 // The runs of the files of each group, the groups in order.
-template <class T, class Entry, class QueueOf>
-std::vector<ListingRun<T>> listing_runs(const std::vector<Entry*>& order, QueueOf queue_of) {
-  std::vector<ListingRun<T>> runs;
+template <class Entry, class QueueOf>
+std::vector<ListingRun> listing_runs(const std::vector<Entry*>& order, QueueOf queue_of) {
+  std::vector<ListingRun> runs;
   for (std::size_t g = 0; g < order.size(); ++g) {
     const std::size_t before = runs.size();
-    queue_of(*order[g]).for_each_run(
-        [&](const FileChunk<T>* chunk, std::size_t first, std::size_t count) {
-          runs.push_back({chunk, first, count, g});
-        });
-    if (runs.size() == before) runs.push_back({nullptr, 0, 0, g});
+    queue_of(*order[g]).for_each_run([&](const FileChunk* chunk, std::size_t count) {
+      runs.push_back({chunk, count, g});
+    });
+    if (runs.size() == before) runs.push_back({nullptr, 0, g});
     runs[before].heading = true;
     runs.back().total = true;
   }
@@ -251,51 +247,52 @@ char* write_name_of(char* p, const std::uint8_t* raw) {
 constexpr std::size_t FETCH_AHEAD = 48;
 constexpr std::size_t FETCH_BURST = 16;
 
-// The lines whose data is asked for at line k of lines first to end - 1:
-// all of the first FETCH_AHEAD at the first line, then a burst at every
+// The lines whose data is asked for at line k of a run's count lines: all
+// of the first FETCH_AHEAD at the first line, then a burst at every
 // FETCH_BURST-th, none at the others.
 struct DueFetches {
   std::size_t from = 0;
   std::size_t to = 0;
 };
-DueFetches due_fetches(std::size_t first, std::size_t end, std::size_t k) {
-  const std::size_t to = std::min(end, k + FETCH_AHEAD + FETCH_BURST);
-  if (k == first) return {k, to};
-  if ((k - first) % FETCH_BURST != 0 || k + FETCH_AHEAD >= to) return {};
+DueFetches due_fetches(std::size_t count, std::size_t k) {
+  const std::size_t to = std::min(count, k + FETCH_AHEAD + FETCH_BURST);
+  if (k == 0) return {k, to};
+  if (k % FETCH_BURST != 0 || k + FETCH_AHEAD >= to) return {};
   return {k + FETCH_AHEAD, to};
 }
 
-// The number of the record that a queued file stands for.
-record_index record_of(queued_index file) {
-  return file.value();
-}
-record_index record_of(const file_rec_area& file) {
-  return file.index();
-}
-
-// Asks for the records of the run's lines that are due at line k.
-template <class T>
-void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k) {
-  const DueFetches due = due_fetches(run.first, run.first + run.count, k);
-  if (due.from == due.to) return;
-  // A line shows the fields before the area tag: at most two cache lines
-  // of the record, where all of it may span three.
-  constexpr std::size_t LINE_BYTES = stat_rec_offset::areatag;
-  // Where they are first, so that the fetches follow each other closely.
-  std::array<std::uint64_t, FETCH_AHEAD + FETCH_BURST> offsets;
-  std::size_t count = 0;
-  for (std::size_t j = due.from; j < due.to; ++j) {
-    offsets[count++] = record_of(run.chunk->at(j)) * STAT_REC_SIZE;
+// The numbers of the records of a run's lines, read from its chunk.
+class RunFiles {
+ public:
+  explicit RunFiles(const ListingRun& run) : count_(run.count) {
+    run.chunk->read(run.count, files_.data());
   }
-  records.prefetch(std::span(offsets.data(), count), LINE_BYTES);
-}
+  std::size_t count() const { return count_; }
+  record_index operator[](std::size_t k) const { return files_[k]; }
+
+  // Asks for the first line_bytes of the records of the lines that are due
+  // at line k.
+  void fetch_ahead(FileView& records, std::size_t k, std::size_t line_bytes) const {
+    const DueFetches due = due_fetches(count_, k);
+    if (due.from == due.to) return;
+    // Where they are first, so that the fetches follow each other closely.
+    std::array<std::uint64_t, FETCH_AHEAD + FETCH_BURST> offsets;
+    std::size_t count = 0;
+    for (std::size_t j = due.from; j < due.to; ++j) offsets[count++] = files_[j] * STAT_REC_SIZE;
+    records.prefetch(std::span(offsets.data(), count), line_bytes);
+  }
+
+ private:
+  std::array<record_index, CHUNK_FILES> files_;
+  std::size_t count_;
+};
 
 // Asks for the tags of the totals lines that are due at line k. Inlined:
 // the compiler takes a function of fetches alone for one without effects,
 // and drops its calls.
 [[gnu::always_inline]] inline void fetch_tags_ahead(const std::vector<sorted_by_area*>& order,
                                                     std::size_t k) {
-  const DueFetches due = due_fetches(0, order.size(), k);
+  const DueFetches due = due_fetches(order.size(), k);
   for (std::size_t j = due.from; j < due.to; ++j) {
     const KnownArea* area = order[j]->area;
     __builtin_prefetch(area);
@@ -303,15 +300,17 @@ void fetch_ahead(FileView& records, const ListingRun<T>& run, std::size_t k) {
   }
 }
 
-void print_area_lines(ReportStream& out, FileView& records, const ListingRun<queued_index>& run) {
+void print_area_lines(ReportStream& out, FileView& records, const ListingRun& run) {
   DateColumn date;
   UplinkColumn uplink;
   std::uint8_t scratch[STAT_REC_SIZE];
-  const std::size_t end = run.first + run.count;
-  for (std::size_t k = run.first; k < end; ++k) {
-    fetch_ahead(records, run, k);
+  const RunFiles files(run);
+  for (std::size_t k = 0; k < files.count(); ++k) {
+    // A line shows the fields before the area tag: at most two cache lines
+    // of the record, where all of it may span three.
+    files.fetch_ahead(records, k, stat_rec_offset::areatag);
     // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const std::uint8_t* raw = record_at(records, record_of(run.chunk->at(k)), scratch);
+    const std::uint8_t* raw = record_at(records, files[k], scratch);
     if (raw == nullptr) return;
     char* p = out.begin_line();
     p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
@@ -329,11 +328,11 @@ void print_area_lines(ReportStream& out, FileView& records, const ListingRun<que
 // The listing by area, written in pieces on several threads.
 void print_area_listings(ReportStream& out, AreaTable& table, FileView& records,
                          const std::vector<sorted_by_area*>& order) {
-  const std::vector<ListingRun<queued_index>> runs = listing_runs<queued_index>(
-      order, [&](const sorted_by_area& e) -> const file_queue<queued_index>& {
+  const std::vector<ListingRun> runs =
+      listing_runs(order, [&](const sorted_by_area& e) -> const file_queue& {
         return table.files_of(e.position()).files;
       });
-  print_listing(out, runs, [&](const ListingRun<queued_index>& run, ReportStream& piece) {
+  print_listing(out, runs, [&](const ListingRun& run, ReportStream& piece) {
     const sorted_by_area& e = *order[run.group];
     if (run.heading) print_area_heading(piece, e);
     if (run.chunk != nullptr) print_area_lines(piece, records, run);
@@ -348,16 +347,14 @@ void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
   out.rule(60);
 }
 
-void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory& keys,
-                        const ListingRun<file_rec_area>& run) {
+void print_uplink_lines(ReportStream& out, FileView& records, const ListingRun& run) {
   DateColumn date;
   std::uint8_t scratch[STAT_REC_SIZE];
-  const std::size_t end = run.first + run.count;
-  for (std::size_t k = run.first; k < end; ++k) {
-    fetch_ahead(records, run, k);
+  const RunFiles files(run);
+  for (std::size_t k = 0; k < files.count(); ++k) {
+    files.fetch_ahead(records, k, STAT_REC_SIZE);
     // "%02u/%02u/%02u  %-20s  %10s  %s\n"
-    const file_rec_area& f = run.chunk->at(k);
-    const std::uint8_t* raw = record_at(records, record_of(f), scratch);
+    const std::uint8_t* raw = record_at(records, files[k], scratch);
     if (raw == nullptr) return;
     char* p = out.begin_line();
     p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
@@ -366,23 +363,23 @@ void print_uplink_lines(ReportStream& out, FileView& records, const KeyDirectory
     p = write_blanks(p, 2);
     p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
     p = write_blanks(p, 2);
-    const KnownArea& area = keys.area(f.area());
-    p = write_field_text<AREATAG_SIZE>(p, reinterpret_cast<const char*>(area.key.words),
-                                       trim_right(area.tag_text()).size());
+    // The tag as its area's key has it: upper-cased, without the blanks at
+    // its end.
+    p = write_upper_tag(p, reinterpret_cast<const char*>(raw + stat_rec_offset::areatag));
     *p++ = '\n';
     out.end_line(p);
   }
 }
 
 // The listing by uplink, written in pieces on several threads.
-void print_uplink_listings(ReportStream& out, FileView& records, const KeyDirectory& keys,
+void print_uplink_listings(ReportStream& out, FileView& records,
                            const std::vector<sorted_by_node*>& order) {
-  const std::vector<ListingRun<file_rec_area>> runs = listing_runs<file_rec_area>(
-      order, [](const sorted_by_node& e) -> const file_queue<file_rec_area>& { return e.files; });
-  print_listing(out, runs, [&](const ListingRun<file_rec_area>& run, ReportStream& piece) {
+  const std::vector<ListingRun> runs =
+      listing_runs(order, [](const sorted_by_node& e) -> const file_queue& { return e.files; });
+  print_listing(out, runs, [&](const ListingRun& run, ReportStream& piece) {
     const sorted_by_node& e = *order[run.group];
     if (run.heading) print_uplink_heading(piece, e);
-    if (run.chunk != nullptr) print_uplink_lines(piece, records, keys, run);
+    if (run.chunk != nullptr) print_uplink_lines(piece, records, run);
     if (run.total) print_listing_total(piece, e, 60);
   });
 }
@@ -542,16 +539,16 @@ void print_areas(const Settings& s, const PeriodEngine& period, FileView* record
   print_totals_closing(out, 63 + w.extra(), order.size(), " file areas", files, bytes);
 }
 
-// The uplink listing (its files read again from records, their areas' tags
-// from keys), or the totals of the period.
+// The uplink listing (its files read again from records), or the totals
+// of the period.
 void print_uplinks(const Settings& s, const PeriodEngine& period, FileView* records,
-                   const KeyDirectory& keys, UplinkTable& table, ReportStream& out) {
+                   UplinkTable& table, ReportStream& out) {
   const bool totals = s.total_days != 0;
   std::vector<sorted_by_node*> order =
       in_order(table.entries(), comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
                s.sort_key != SortKey::none);
   if (!totals) {
-    print_uplink_listings(out, *records, keys, order);
+    print_uplink_listings(out, *records, order);
     return;
   }
   print_period_line(out, period);
@@ -606,7 +603,7 @@ void print_report(const Options& options, RunState& run) {
     print_areas(s, run.period, run.stat_file_view, run.area_table, run.out_stream);
   }
   if (groups_by_uplink(s.report_mode) && run.uplink_table.count() != 0) {
-    print_uplinks(s, run.period, run.stat_file_view, run.keys, run.uplink_table, run.out_stream);
+    print_uplinks(s, run.period, run.stat_file_view, run.uplink_table, run.out_stream);
   }
   run.area_table.clear();
   run.uplink_table.clear();

@@ -8,12 +8,9 @@ namespace orven {
 ScanGroups scan_groups(const Settings& s) {
   const bool by_area = groups_by_area(s.report_mode);
   const bool by_uplink = groups_by_uplink(s.report_mode);
-  // The uplink listing names each file's area: totals by uplink alone are
-  // the one grouped report that needs no tag.
-  const bool areas = by_area || (by_uplink && s.total_days == 0);
   // The reports that keep no files can take a block's totals.
   const bool keeps_files = (by_area && area_keeps_files(s)) || (by_uplink && uplink_keeps_files(s));
-  return {areas, by_uplink,
+  return {by_area, by_uplink,
           (by_area || by_uplink) && !keeps_files ? ScanTotals::period : ScanTotals::none};
 }
 

@@ -32,13 +32,12 @@ class TableCounter {
         area_files_(area_keeps_files(settings)),
         uplink_files_(uplink_keeps_files(settings)) {}
 
-  // Counts a selected record, numbered index in the file. The uplink
-  // listing names each file's area by the record's area number. Throws
+  // Counts a selected record, numbered index in the file. Throws
   // std::bad_alloc from the tables.
   void count(const ScannedRecord& record, record_index index) const {
     if constexpr (ByArea) areas_.add(record.area, keys_, area_files_, record.size, index);
     if constexpr (ByUplink) {
-      uplinks_.add(record.uplink, keys_, uplink_files_, record.size, index, record.area);
+      uplinks_.add(record.uplink, keys_, uplink_files_, record.size, index);
     }
   }
   // True when every group of the record has an entry already.

@@ -35,7 +35,7 @@ class Records {
   }
   void add(UplinkTable& table, const stat_rec& rec, bool keep_files) {
     const ScannedRecord r = scan(rec);
-    table.add(r.uplink, keys, keep_files, r.size, next_++, r.area);
+    table.add(r.uplink, keys, keep_files, r.size, next_++);
   }
 
   // The number that the next record added gets.
@@ -50,18 +50,12 @@ class Records {
 };
 
 // The queue's files, oldest first.
-template <class T>
-std::vector<T> files_of(const file_queue<T>& queue) {
-  std::vector<T> files;
-  queue.for_each_run([&](const FileChunk<T>* chunk, std::size_t first, std::size_t n) {
-    for (std::size_t k = first; k < first + n; ++k) files.push_back(chunk->at(k));
-  });
-  return files;
-}
-std::vector<record_index> files_of(const file_queue<queued_index>& queue) {
+std::vector<record_index> files_of(const file_queue& queue) {
   std::vector<record_index> files;
-  queue.for_each_run([&](const FileChunk<queued_index>* chunk, std::size_t first, std::size_t n) {
-    for (std::size_t k = first; k < first + n; ++k) files.push_back(chunk->at(k).value());
+  queue.for_each_run([&](const FileChunk* chunk, std::size_t n) {
+    std::vector<record_index> run(n);
+    chunk->read(n, run.data());
+    files.insert(files.end(), run.begin(), run.end());
   });
   return files;
 }
@@ -171,12 +165,12 @@ TEST(AreaTable, ClearStartsAfresh) {
 TEST(FileQueue, KeepsFileOrderAcrossChunks) {
   Records records;
   AreaTable table;
-  const int n = 10 * static_cast<int>(CHUNK_ITEMS) + 5;
+  const int n = 10 * static_cast<int>(CHUNK_FILES) + 5;
   for (int k = 0; k < n; ++k) {
     for (const char* tag : {"ONE", "TWO"}) {
       records.add(table, make_record({.areatag = tag}), true);
     }
-    ASSERT_EQ(table.files_of(0).files.newest().value(), static_cast<record_index>(2 * k));
+    ASSERT_EQ(table.files_of(0).files.newest(), static_cast<record_index>(2 * k));
   }
   for (std::size_t e = 0; e < table.count(); ++e) {
     const std::vector<record_index> files = files_of(table.files_of(e).files);
@@ -201,46 +195,38 @@ TEST(UplinkTable, OneEntryPerAddressWithItsFilesAndTheirAreas) {
   sorted_by_node& first = table.entries()[0];
   EXPECT_EQ(first.count, 2u);
   EXPECT_EQ(first.total, 40u);
-  const std::vector<file_rec_area> files = files_of(first.files);
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].index(), 0u);
-  EXPECT_EQ(files[1].index(), 2u);
-  EXPECT_EQ(records.keys.area(files[0].area()).tag_text(), "TAG1");
-  EXPECT_EQ(records.keys.area(files[1].area()).tag_text(), "TAG3");
+  EXPECT_EQ(files_of(first.files), (std::vector<record_index>{0, 2}));
 }
 
-TEST(FileQueue, KeepsRecordNumbersOfFiveBytesAndRefusesLongerOnes) {
+// A queue keeps the gap from each file to the one before it in one, two,
+// three or eight bytes: gaps on both sides of each width's limit, in runs
+// that cross chunks, and numbers far past what four bytes hold.
+TEST(FileQueue, KeepsEveryGapOnBothSidesOfEachWidth) {
   Records records;
   AreaTable areas;
   UplinkTable uplinks;
   const stat_rec rec = make_record({.size = 7, .areatag = "tag"});
-  const std::vector<record_index> kept{0,          255,        256,
-                                       0xffffffff, 1ull << 32, queued_index::LIMIT - 1};
+  const std::uint64_t edges[] = {1, 63, 64, 16383, 16384, 4194303, 4194304, 1ull << 40};
+  std::vector<record_index> kept{0};
+  std::uint64_t seed = 1;
+  for (int k = 0; k < 5000; ++k) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    // Mostly the gaps a large group has, each edge now and then.
+    const std::uint64_t gap = (seed >> 60) < 12 ? 1 + (seed >> 33) % 200 : edges[(seed >> 40) % 8];
+    kept.push_back(kept.back() + gap);
+  }
+  kept.push_back(kept.back() + (1ull << 56));
   for (const record_index n : kept) {
     records.number_next(n);
     records.add(areas, rec, true);
     records.number_next(n);
     records.add(uplinks, rec, true);
   }
-  const auto check = [&] {
-    EXPECT_EQ(files_of(areas.files_of(0).files), kept);
-    const std::vector<file_rec_area> files = files_of(uplinks.entries()[0].files);
-    ASSERT_EQ(files.size(), kept.size());
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-      EXPECT_EQ(files[k].index(), kept[k]);
-      EXPECT_EQ(records.keys.area(files[k].area()).tag_text(), "TAG");
-    }
-    EXPECT_EQ(areas.entries()[0].count, kept.size());
-    EXPECT_EQ(uplinks.entries()[0].count, kept.size());
-  };
-  check();
-  // Past five bytes the file is refused as memory that cannot be had, and
-  // neither table counts it.
-  records.number_next(queued_index::LIMIT);
-  EXPECT_THROW(records.add(areas, rec, true), std::bad_alloc);
-  records.number_next(queued_index::LIMIT);
-  EXPECT_THROW(records.add(uplinks, rec, true), std::bad_alloc);
-  check();
+  EXPECT_EQ(files_of(areas.files_of(0).files), kept);
+  EXPECT_EQ(files_of(uplinks.entries()[0].files), kept);
+  EXPECT_EQ(areas.files_of(0).files.newest(), kept.back());
+  EXPECT_EQ(areas.entries()[0].count, kept.size());
+  EXPECT_EQ(uplinks.entries()[0].count, kept.size());
 }
 
 TEST(UplinkTable, ManyAddressesFoundAgain) {

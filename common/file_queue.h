@@ -1,83 +1,127 @@
-// Queues of fixed-size file records, read in the order they were put. The elements are
-// copies held by value in chunks; the chunks come from a FileArena that
-// carves them out of large blocks, so putting a file costs no heap
-// allocation of its own and a queue's memory is its elements plus a small
-// header per chunk. The arena owns the memory of all queues of one table
-// and releases it at once when the table is emptied.
+// Queues of the records of a group's files, by number, read in the order
+// they were put. A queue keeps the gap from each number to the one before
+// it, in one to eight bytes: the files of a group follow each other in the
+// file a few hundred or thousand records apart, so that most gaps take one
+// or two bytes where a whole number takes five or eight, and the hundreds
+// of megabytes of fresh memory that the listings' queues took, which the
+// system clears before it hands them out, shrink to a fraction.
+//
+// The chunks come from a FileArena that carves them out of large blocks,
+// so putting a file costs no heap allocation of its own and a queue's
+// memory is its gaps plus a small header per chunk. The arena owns the
+// memory of all queues of one table and releases it at once when the table
+// is emptied.
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <cstring>
 #include <new>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "common/block_supply.h"
+#include "common/group_count.h"
 #include "platform/memory.h"
 
 namespace orven {
 
-// A queue's first chunk holds FIRST_CHUNK_ITEMS elements and each further
-// one twice as many as the one before, up to CHUNK_ITEMS: a group of a few
+// A queue's first chunk holds FIRST_CHUNK_BYTES of gaps and each further
+// one twice as many as the one before, up to CHUNK_BYTES: a group of a few
 // files takes little memory, and the files of a large group lie in long
 // runs, which the processor reads (and its address translation covers)
 // far better than many short ones spread over the arena.
-inline constexpr std::size_t FIRST_CHUNK_ITEMS = 8;
-inline constexpr std::size_t CHUNK_ITEMS = 256;
+inline constexpr std::size_t FIRST_CHUNK_BYTES = 40;
+inline constexpr std::size_t CHUNK_BYTES = 1024;
 
-// A chunk's header; its capacity elements follow it in the arena's block.
-// The elements are made in place when they are put: a fresh chunk is raw
-// memory, so that the arena's blocks are written once, not zeroed first.
-template <class T>
-struct FileChunk {
-  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+// The coding of a gap: its two low bits say how many bytes it takes, the
+// rest of them hold it, little-endian. A gap is written as a whole word
+// whose bytes past its own are overwritten by the next one, and read as a
+// whole word: neither way branches on its length.
+namespace file_gap {
+inline constexpr std::size_t WORD_BYTES = 8;
+inline constexpr std::uint8_t BYTES[4] = {1, 2, 3, 8};
+inline constexpr std::uint64_t LIMITS[4] = {std::uint64_t{1} << 6, std::uint64_t{1} << 14,
+                                            std::uint64_t{1} << 22, std::uint64_t{1} << 62};
+// More than any file's number of records: 2^62 records of 82 bytes each
+// are more bytes than a file offset can name.
+inline constexpr std::uint64_t MAX = LIMITS[3] - 1;
 
-  FileChunk* next = nullptr;
-  std::size_t capacity = 0;
-
-  // Puts item at k and asks the processor to fetch the memory of the next
-  // element for writing. The queues of a table are filled a few elements at
-  // a time each, in turn; the next element of this one comes thousands of
-  // records later, when the fetch is long done, and its first write finds
-  // its cache line present instead of waiting for main memory. (A fetch
-  // past the chunk or of an untouched page does nothing.)
-  //
-  // The element is made from fields (T's members in order, or one T), in
-  // place: a copy made elsewhere first would be written field by field and
-  // read back in wider pieces, which the processor cannot take from its
-  // pending writes.
-  template <class... Fields>
-  void put(std::size_t k, Fields&&... fields) {
-    ::new (static_cast<void*>(slot(k))) T{std::forward<Fields>(fields)...};
-    __builtin_prefetch(storage() + sizeof(T) * (k + 2) - 1, 1);
+inline void store_word(unsigned char* p, std::uint64_t word) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &word, WORD_BYTES);
+  } else {
+    for (std::size_t b = 0; b < WORD_BYTES; ++b) p[b] = static_cast<unsigned char>(word >> 8 * b);
   }
-  const T& at(std::size_t k) const {
-    return *std::launder(reinterpret_cast<const T*>(storage() + sizeof(T) * k));
+}
+inline std::uint64_t load_word(const unsigned char* p) {
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&word, p, WORD_BYTES);
+  } else {
+    for (std::size_t b = 0; b < WORD_BYTES; ++b) word |= std::uint64_t{p[b]} << 8 * b;
+  }
+  return word;
+}
+
+// Writes gap (at most MAX) at p, with room for WORD_BYTES; gives its length.
+inline std::size_t put(unsigned char* p, std::uint64_t gap) {
+  const unsigned kind =
+      unsigned{gap >= LIMITS[0]} + unsigned{gap >= LIMITS[1]} + unsigned{gap >= LIMITS[2]};
+  store_word(p, gap << 2 | kind);
+  return BYTES[kind];
+}
+// Reads the gap at p, with WORD_BYTES readable there, and moves p past it.
+inline std::uint64_t take(const unsigned char*& p) {
+  const std::uint64_t word = load_word(p);
+  const unsigned kind = static_cast<unsigned>(word & 3);
+  p += BYTES[kind];
+  return (word >> 2) & (LIMITS[kind] - 1);
+}
+}  // namespace file_gap
+
+// A chunk's header; its capacity bytes of gaps follow it in the arena's
+// block. A fresh chunk is raw memory, so that the arena's blocks are
+// written once, not zeroed first.
+class FileChunk {
+ public:
+  FileChunk(std::size_t capacity, record_index base)
+      : capacity_(static_cast<std::uint32_t>(capacity)), base_(base) {}
+
+  // Writes the numbers of its first count files to out, oldest first.
+  void read(std::size_t count, record_index* out) const {
+    const unsigned char* p = gaps();
+    record_index index = base_;
+    for (std::size_t k = 0; k < count; ++k) {
+      index += file_gap::take(p);
+      out[k] = index;
+    }
   }
 
  private:
-  unsigned char* storage() { return reinterpret_cast<unsigned char*>(this) + sizeof(FileChunk); }
-  const unsigned char* storage() const {
+  friend class file_queue;
+  unsigned char* gaps() { return reinterpret_cast<unsigned char*>(this) + sizeof(FileChunk); }
+  const unsigned char* gaps() const {
     return reinterpret_cast<const unsigned char*>(this) + sizeof(FileChunk);
   }
-  T* slot(std::size_t k) { return reinterpret_cast<T*>(storage() + sizeof(T) * k); }
+
+  FileChunk* next_ = nullptr;
+  std::uint32_t capacity_;   // bytes of gaps
+  std::uint32_t count_ = 0;  // its files, once a chunk follows it
+  record_index base_;        // the number before its first file's gap
 };
 
-template <class T>
 class FileArena {
  public:
   static constexpr std::size_t BLOCK_BYTES = LARGE_BLOCK_BYTES;
 
-  // A fresh chunk of capacity elements (at most CHUNK_ITEMS); throws
-  // std::bad_alloc when memory runs out.
-  FileChunk<T>* new_chunk(std::size_t capacity) {
-    static_assert(alignof(T) <= alignof(FileChunk<T>) && sizeof(FileChunk<T>) % alignof(T) == 0);
+  // A fresh chunk of capacity bytes of gaps (at most CHUNK_BYTES) after
+  // base; throws std::bad_alloc when memory runs out.
+  FileChunk* new_chunk(std::size_t capacity, record_index base) {
     constexpr std::size_t align = alignof(std::max_align_t);
-    const std::size_t bytes =
-        (sizeof(FileChunk<T>) + capacity * sizeof(T) + align - 1) / align * align;
+    const std::size_t bytes = (sizeof(FileChunk) + capacity + align - 1) / align * align;
     if (blocks_.empty() || BLOCK_BYTES - used_ < bytes) {
       // Grow the list first, so that a failed push_back cannot leak the block.
       if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 16);
@@ -89,9 +133,7 @@ class FileArena {
     }
     void* place = blocks_.back().get() + used_;
     used_ += bytes;
-    FileChunk<T>* chunk = ::new (place) FileChunk<T>;
-    chunk->capacity = capacity;
-    return chunk;
+    return ::new (place) FileChunk(capacity, base);
   }
 
   // Releases every chunk; queues that used them must be dropped too.
@@ -102,62 +144,78 @@ class FileArena {
   }
 
  private:
-  static_assert(sizeof(FileChunk<T>) + CHUNK_ITEMS * sizeof(T) <= BLOCK_BYTES);
+  static_assert(sizeof(FileChunk) + CHUNK_BYTES <= BLOCK_BYTES);
+  static_assert(FIRST_CHUNK_BYTES >= file_gap::WORD_BYTES);
 
   BlockSupply supply_;
   std::vector<LargeBlock> blocks_;
   std::size_t used_ = 0;  // bytes handed out from the newest block
 };
 
-template <class T>
 class file_queue {
  public:
-  // Adds an element made of fields (see FileChunk::put()) at the newest
-  // end. On std::bad_alloc the queue is unchanged.
-  template <class... Fields>
-  void put(FileArena<T>& arena, Fields&&... fields) {
-    // The tail's capacity is kept here, not read from the chunk's header:
-    // that is a cache line of its own, far from where the element goes.
-    if (tail_used_ == tail_capacity_) {
+  // Adds the file of the record numbered index, which comes after every
+  // file in the queue, at the newest end. On std::bad_alloc the queue is
+  // unchanged.
+  void put(FileArena& arena, record_index index) {
+    // The tail's place and capacity are kept here, not read from the
+    // chunk's header: that is a cache line of its own, far from where the
+    // gap goes.
+    if (tail_capacity_ - tail_used_ < file_gap::WORD_BYTES) {
       const std::size_t capacity = tail_ == nullptr
-                                       ? FIRST_CHUNK_ITEMS
-                                       : std::min<std::size_t>(2 * tail_capacity_, CHUNK_ITEMS);
-      FileChunk<T>* chunk = arena.new_chunk(capacity);
+                                       ? FIRST_CHUNK_BYTES
+                                       : std::min<std::size_t>(2 * tail_capacity_, CHUNK_BYTES);
+      FileChunk* chunk = arena.new_chunk(capacity, last_);
       if (tail_ == nullptr) {
         head_ = chunk;
       } else {
-        tail_->next = chunk;
+        tail_->count_ = tail_count_;
+        tail_->next_ = chunk;
       }
       tail_ = chunk;
       tail_used_ = 0;
+      tail_count_ = 0;
       tail_capacity_ = static_cast<std::uint32_t>(capacity);
     }
-    tail_->put(tail_used_++, std::forward<Fields>(fields)...);
+    unsigned char* at = tail_->gaps() + tail_used_;
+    tail_used_ += static_cast<std::uint32_t>(file_gap::put(at, index - last_));
+    // The next gap of this queue comes thousands of records later, when
+    // this fetch is long done: its write finds the cache line present
+    // instead of waiting for main memory. (A fetch past the chunk or of an
+    // untouched page does nothing.)
+    __builtin_prefetch(at + file_gap::WORD_BYTES, 1);
+    ++tail_count_;
+    last_ = index;
     ++size_;
   }
 
-  // Calls f(chunk, first, n) for each run of elements in the queue, oldest
-  // first: elements first to first + n - 1 of chunk (chunk->at()).
+  // Calls f(chunk, n) for each chunk of the queue that holds files, oldest
+  // first: its first n files are the queue's (FileChunk::read()).
   template <class F>
   void for_each_run(F&& f) const {
-    for (const FileChunk<T>* chunk = head_; chunk != nullptr; chunk = chunk->next) {
-      const std::size_t used = chunk == tail_ ? tail_used_ : chunk->capacity;
-      if (used > 0) f(chunk, std::size_t{0}, used);
+    for (const FileChunk* chunk = head_; chunk != nullptr; chunk = chunk->next_) {
+      const std::size_t count = chunk == tail_ ? tail_count_ : chunk->count_;
+      if (count > 0) f(chunk, count);
     }
   }
 
-  // The element put last. The queue must not be empty.
-  const T& newest() const { return tail_->at(tail_used_ - 1); }
+  // The number of the file put last; 0 while the queue is empty.
+  record_index newest() const { return last_; }
 
   std::uint64_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
 
  private:
-  FileChunk<T>* head_ = nullptr;
-  FileChunk<T>* tail_ = nullptr;
-  std::uint32_t tail_used_ = 0;      // elements put into tail_
+  FileChunk* head_ = nullptr;
+  FileChunk* tail_ = nullptr;
+  record_index last_ = 0;            // the number put last
+  std::uint32_t tail_used_ = 0;      // bytes of gaps in tail_
   std::uint32_t tail_capacity_ = 0;  // of tail_; 0 before the first chunk
+  std::uint32_t tail_count_ = 0;     // files in tail_
   std::uint64_t size_ = 0;
 };
+
+// The most files that a chunk holds: a gap takes a byte at least.
+inline constexpr std::size_t CHUNK_FILES = CHUNK_BYTES;
 
 }  // namespace orven

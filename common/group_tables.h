@@ -7,7 +7,6 @@
 // which a record's count is found (GroupCounts, common/group_count.h).
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -41,56 +40,18 @@ struct sorted_by_area : sorted_by_xxx {
   std::size_t position() const { return place; }
 };
 
-// A record's number as a listing's queue keeps it: in five bytes, which
-// number the records of a file of 90 TB. In eight, the queues of both
-// listings took 24 bytes a record, memory that the system clears before it
-// hands it out, and that the listings read through again.
-class queued_index {
- public:
-  static constexpr record_index LIMIT = record_index{1} << 40;
-
-  // The number index; throws std::bad_alloc from LIMIT on: such a file's
-  // listing is one that the memory cannot hold.
-  static queued_index of(record_index index) {
-    if (index >= LIMIT) [[unlikely]]
-      throw std::bad_alloc();
-    queued_index q;
-    store_u32(q.bytes_.data(), static_cast<std::uint32_t>(index));
-    q.bytes_[4] = static_cast<std::uint8_t>(index >> 32);
-    return q;
-  }
-  record_index value() const { return load_u32(bytes_.data()) | record_index{bytes_[4]} << 32; }
-
- private:
-  std::array<std::uint8_t, 5> bytes_{};
-};
-
 // The rest of an area entry, kept at the same position in a vector of its
 // own: only the listings look at it.
 struct area_files {
   // The group's files, for the listings; empty in the other reports.
-  file_queue<queued_index> files;
-};
-
-// One file in an uplink's queue, and its area: the tag, upper-cased, as the
-// listing shows it. Nine bytes, without padding.
-class file_rec_area {
- public:
-  file_rec_area(queued_index index, std::uint32_t area) : index_(index) {
-    store_u32(area_.data(), area);
-  }
-  record_index index() const { return index_.value(); }
-  // Its number in the key directory.
-  std::uint32_t area() const { return load_u32(area_.data()); }
-
- private:
-  queued_index index_;
-  std::array<std::uint8_t, 4> area_{};
+  file_queue files;
 };
 
 struct sorted_by_node : sorted_by_xxx {
   node_addr uplink;
-  file_queue<file_rec_area> files;  // stays empty in total statistics mode
+  // Stays empty in total statistics mode. The listing shows each file's
+  // area from its record, read again.
+  file_queue files;
 };
 
 // Both tables count a record by count_record() (common/group_count.h), one
@@ -109,7 +70,7 @@ class AreaTable {
     if (!counts_.has(id)) [[unlikely]]
       insert(id, keys.area(id));
     GroupCount& group = counts_.entered(id);
-    if (keep_file) files_[counts_.place_of(id)].files.put(arena_, queued_index::of(index));
+    if (keep_file) files_[counts_.place_of(id)].files.put(arena_, index);
     count_record(group, size, index);
   }
   // As add() without keeping the files, for the records that each of totals
@@ -142,21 +103,18 @@ class AreaTable {
   GroupCounts counts_;
   mutable std::vector<sorted_by_area> entries_;  // by place
   std::vector<area_files> files_;                // by place
-  FileArena<queued_index> arena_;
+  FileArena arena_;
 };
 
 class UplinkTable {
  public:
-  // As AreaTable::add(); keep_files puts the file into the queue, with
-  // area, its area's number.
+  // As AreaTable::add(); keep_files puts the file into the queue.
   void add(std::uint32_t id, const KeyDirectory& keys, bool keep_files, std::uint32_t size,
-           record_index index, std::uint32_t area) {
+           record_index index) {
     if (!counts_.has(id)) [[unlikely]]
       insert(id, keys.uplink(id).addr);
     GroupCount& group = counts_.entered(id);
-    if (keep_files) {
-      entries_[counts_.place_of(id)].files.put(arena_, queued_index::of(index), area);
-    }
+    if (keep_files) entries_[counts_.place_of(id)].files.put(arena_, index);
     count_record(group, size, index);
   }
   // As AreaTable::add_totals().
@@ -178,7 +136,7 @@ class UplinkTable {
 
   GroupCounts counts_;
   mutable std::vector<sorted_by_node> entries_;  // by place
-  FileArena<file_rec_area> arena_;
+  FileArena arena_;
 };
 
 }  // namespace orven

@@ -125,8 +125,7 @@ inline void add_to_areas(const Settings& settings, RunState& run, const ScannedR
 }
 inline void add_to_uplinks(const Settings& settings, RunState& run, const ScannedRecord& record,
                            record_index index) {
-  run.uplink_table.add(record.uplink, run.keys, uplink_keeps_files(settings), record.size, index,
-                       record.area);
+  run.uplink_table.add(record.uplink, run.keys, uplink_keeps_files(settings), record.size, index);
 }
 
 }  // namespace orven::testing
