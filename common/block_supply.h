@@ -1,7 +1,8 @@
 // Large blocks for the file queues, made ready ahead of need on a thread of
-// their own. The system clears a fresh page when it is first written; for
-// the hundreds of megabytes that the listings queue, that is a fifth of the
-// records' thread's time, and here it is spent on another processor.
+// their own. The system clears a fresh page when it is first written, and
+// on a virtual machine it may have to get the page from its host first:
+// for the tens of megabytes that the listings queue, that time is spent
+// here on another processor, not by the records' thread.
 #pragma once
 
 #include <cstddef>

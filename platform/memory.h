@@ -1,7 +1,6 @@
-// Memory for the analyser's file queues, in large blocks: hundreds of
-// megabytes of queued files are written once and read once, and the fewer
-// pages they span the fewer faults and address-translation misses they
-// cost.
+// Memory for the analyser's file queues, in large blocks: tens of
+// megabytes of queued files are written once and read once, and a block
+// is carved up without a call to the heap for each queue's chunk.
 #pragma once
 
 #include <cstddef>
@@ -17,8 +16,12 @@ struct LargeBlockRelease {
 using LargeBlock = std::unique_ptr<unsigned char[], LargeBlockRelease>;
 
 // A block of LARGE_BLOCK_BYTES, its contents undefined; empty when memory
-// runs out. Where the system has large pages, the block is aligned to its
-// size and offered to be backed by one.
+// runs out. Of ordinary pages: large ones cost more than they save here.
+// On a virtual machine that hands free memory back to its host, a fresh
+// large page is one the host must supply again, and clearing them took a
+// tenth to a quarter of a listing on one processor; the queues' ordinary
+// pages cost a few thousand faults, which a helper takes ahead of need
+// where there is a processor to spare (block_supply.h).
 LargeBlock allocate_large_block();
 
 }  // namespace orven

@@ -1,11 +1,9 @@
-#include <new>
-
 #include "platform/memory.h"
+
+#include <new>
 
 namespace orven {
 
-// Large pages on Windows need a privilege that a console program does not
-// have: the blocks are ordinary heap memory.
 void LargeBlockRelease::operator()(unsigned char* block) const {
   delete[] block;
 }
