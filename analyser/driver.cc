@@ -115,7 +115,7 @@ Status process_records(const Options& options, RunState& run, ReadableFile& file
         if (run.stat_file_view != nullptr) reread = run.stat_file_view->status();
         return reread && !run.out_stream.failed();
       },
-      scan_text(options.settings));
+      scan_text(options.settings), run.stat_file_view);
   return read ? reread : read;
 }
 

@@ -201,9 +201,11 @@ class Scan {
   // Reads with a thread for each of files, or on this thread where none
   // can be started; with caller_decodes, this thread reads with the last.
   Scan(std::uint64_t count, KeyDirectory& directory, ScanGroups groups,
-       const std::vector<ReadableFile*>& files, const TextMaker* text, bool caller_decodes)
+       const std::vector<ReadableFile*>& files, const TextMaker* text, FileView* reread,
+       bool caller_decodes)
       : count_(count),
         caller_decodes_(caller_decodes),
+        reread_(reread),
         blocks_((count + BLOCK_RECORDS - 1) / BLOCK_RECORDS),
         groups_(groups),
         text_(text),
@@ -308,6 +310,7 @@ class Scan {
       slot.status = worker.reader.status();
       return;
     }
+    if (reread_ != nullptr) reread_->map_ahead(first * STAT_REC_SIZE, slot.count * STAT_REC_SIZE);
     slot.dated_back = worker.scanner.scan(slot.bytes.data(), slot.count, slot.records.data());
     if (slot.count != 0 && groups_.totals == ScanTotals::period) {
       worker.totals.add_up(slot.records.data(), slot.count, first, groups_.areas, groups_.uplinks,
@@ -329,6 +332,9 @@ class Scan {
 
   const std::uint64_t count_;
   const bool caller_decodes_;
+  // Mapped ahead block by block, while the threads wait for the taker: the
+  // listings that read it again then meet no pages left to map.
+  FileView* const reread_;
   const std::uint64_t blocks_;
   const ScanGroups groups_;
   const TextMaker* text_;
@@ -350,7 +356,7 @@ std::size_t scan_workers() {
 
 Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
                     ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take,
-                    const TextMaker* text) {
+                    const TextMaker* text, FileView* reread) {
   if (count == 0) return Status::ok();
   std::vector<std::unique_ptr<ReadableFile>> more;
   if (workers > 1 && count > BLOCK_RECORDS) {
@@ -362,7 +368,8 @@ Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& direc
   }
   std::vector<ReadableFile*> files{&file};
   for (auto& f : more) files.push_back(f.get());
-  Scan scan(count, directory, groups, files, text, files.size() == 2 && usable_processors() <= 2);
+  Scan scan(count, directory, groups, files, text, files.size() > 1 ? reread : nullptr,
+            files.size() == 2 && usable_processors() <= 2);
   return scan.take_all(take);
 }
 

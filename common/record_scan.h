@@ -205,10 +205,12 @@ using ScannedBlockTaker = std::function<bool(const ScannedBlock&)>;
 // meanwhile) ends the records there; a read error ends them with its
 // status, which is returned; a std::bad_alloc of the decoding is thrown
 // here when its block's turn comes.
-// With text, the threads also write each record's text.
+// With text, the threads also write each record's text. With reread, the
+// view through which the taker reads records again later, each thread
+// that reads a block has the view map its pages (FileView::map_ahead()).
 Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
                     ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take,
-                    const TextMaker* text = nullptr);
+                    const TextMaker* text = nullptr, FileView* reread = nullptr);
 
 // Threads worth starting for a scan on this machine.
 std::size_t scan_workers();

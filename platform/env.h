@@ -94,6 +94,10 @@ class FileView {
   // A hint that the n bytes at each of the offsets are asked for soon: a
   // mapped view has the processor fetch them meanwhile, all of them at once.
   virtual void prefetch(std::span<const std::uint64_t>, std::size_t) {}
+  // A hint that the n bytes at offset are read soon, from any thread: a
+  // view read all over but mapped page by page maps them now, on the
+  // thread that asks.
+  virtual void map_ahead(std::uint64_t, std::size_t) {}
   // Ok while every byte handed out was the file's. A mapped file that was
   // cut meanwhile hands out zeros where it ended: the caller asks here
   // after using them, and the failure (EIO) stays.

@@ -204,8 +204,9 @@ TEST_F(EnvTest, ReopenedFilesReadTheSameFileAtTheirOwnPositions) {
 }
 
 // A view hands out the bytes at any position, also once the file is
-// closed; a file cut under it ends in a failure, never in a crash. A view
-// read all over is mapped whole on one processor and page by page on more:
+// closed; a file cut under it ends in a failure, never in a crash, also
+// where its pages are mapped ahead. A view read all over is mapped whole
+// on one processor and page by page on more:
 // the case runs on the processors the test has, then on one of them.
 TEST_F(EnvTest, ViewsReadAnywhereAndSurviveACutFile) {
   view_survives_a_cut_file();
@@ -242,6 +243,8 @@ void EnvTest::view_survives_a_cut_file() {
   Result<std::unique_ptr<FileView>> view = (*file)->view(bytes.size());
   ASSERT_TRUE(view) << view.status().text();
   (*file)->close();
+  // Mapped ahead, as the scan's threads ask for a listing's view, or not.
+  (*view)->map_ahead(65536, 65536);
   std::uint8_t scratch[100];
   for (const std::uint64_t at : {std::uint64_t{0}, std::uint64_t{65530}, bytes.size() - 100}) {
     const std::uint8_t* got = (*view)->bytes(at, 100, scratch);
@@ -251,6 +254,8 @@ void EnvTest::view_survives_a_cut_file() {
   EXPECT_TRUE((*view)->status());
 
   fs::resize_file(fs_path(a), 1000);
+  // Pages past the new end are neither mapped nor a crash.
+  (*view)->map_ahead(0, bytes.size());
   const std::uint8_t* got = (*view)->bytes(2 * 65536, 100, scratch);
   // Mapped bytes are touched only when used: the status comes after.
   const std::string seen =

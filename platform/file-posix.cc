@@ -115,7 +115,8 @@ class PosixFileView final : public FileView {
   // once took a quarter of a second on one thread before any of them began.
   PosixFileView(int fd, std::uint64_t length, ViewReads reads)
       : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0,
-                 reads == ViewReads::all_over && usable_processors() == 1) {
+                 reads == ViewReads::all_over && usable_processors() == 1),
+        reads_(reads) {
     if (!mapping_.mapped()) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   }
   ~PosixFileView() override {
@@ -143,6 +144,14 @@ class PosixFileView final : public FileView {
     }
   }
 
+  // Only for a view read all over: the pages of one read in a few places
+  // are better mapped at those reads.
+  void map_ahead(std::uint64_t offset, std::size_t n) override {
+    if (reads_ == ViewReads::all_over && mapping_.mapped()) {
+      mapping_.map_ahead(static_cast<std::size_t>(offset), n);
+    }
+  }
+
   Status status() override {
     if (mapping_.damaged()) return Status::error(EIO);
     const int error = error_.load();
@@ -151,6 +160,7 @@ class PosixFileView final : public FileView {
 
  private:
   GuardedMapping mapping_;
+  const ViewReads reads_;
   int fd_ = -1;
   std::atomic<int> error_{0};
 };

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -50,6 +51,7 @@ GuardedMapping::GuardedMapping(int fd, std::size_t length, bool whole) {
   if (p == MAP_FAILED) return;
   data_ = static_cast<unsigned char*>(p);
   length_ = length;
+  whole_ = whole;
   page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   for (std::atomic<GuardedMapping*>& slot : live) {
     GuardedMapping* none = nullptr;
@@ -67,6 +69,17 @@ GuardedMapping::~GuardedMapping() {
     if (slot.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel)) break;
   }
   ::munmap(data_, length_);
+}
+
+void GuardedMapping::map_ahead(std::size_t offset, std::size_t n) const {
+  if (data_ == nullptr || whole_ || offset >= length_) return;
+#ifdef MADV_POPULATE_READ
+  n = std::min(n, length_ - offset);
+  const std::size_t first = offset - offset % page_;
+  // A failure (a system without it, a file cut meanwhile) leaves the pages
+  // to be mapped at their first reads, as without the hint.
+  (void)::madvise(data_ + first, offset + n - first, MADV_POPULATE_READ);
+#endif
 }
 
 bool GuardedMapping::absorb_fault(const void* address) {
