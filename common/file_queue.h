@@ -35,6 +35,8 @@ namespace orven {
 // far better than many short ones spread over the arena.
 inline constexpr std::size_t FIRST_CHUNK_BYTES = 40;
 inline constexpr std::size_t CHUNK_BYTES = 1024;
+// The most files that a chunk holds: a gap takes a byte at least.
+inline constexpr std::size_t CHUNK_FILES = CHUNK_BYTES;
 
 // The coding of a gap: its two low bits say how many bytes it takes, the
 // rest of them hold it, little-endian. A gap is written as a whole word
@@ -214,8 +216,5 @@ class file_queue {
   std::uint32_t tail_count_ = 0;     // files in tail_
   std::uint64_t size_ = 0;
 };
-
-// The most files that a chunk holds: a gap takes a byte at least.
-inline constexpr std::size_t CHUNK_FILES = CHUNK_BYTES;
 
 }  // namespace orven

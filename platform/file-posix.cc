@@ -110,9 +110,10 @@ Status read_all_at(int fd, void* buffer, std::size_t n, std::uint64_t offset) {
 class PosixFileView final : public FileView {
  public:
   // A view read all over is mapped whole at once on one processor. Where
-  // there are more, its pages are mapped at their first reads instead:
-  // those are spread over the threads that read, where mapping them all at
-  // once took a quarter of a second on one thread before any of them began.
+  // there are more, its pages are mapped ahead (map_ahead()) or at their
+  // first reads instead: that is spread over the threads, where mapping
+  // them all at once took a quarter of a second on one thread before any
+  // of them began.
   PosixFileView(int fd, std::uint64_t length, ViewReads reads)
       : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0,
                  reads == ViewReads::all_over && usable_processors() == 1),
