@@ -115,11 +115,8 @@ class PosixFileView final : public FileView {
   // them all at once took a quarter of a second on one thread before any
   // of them began.
   PosixFileView(int fd, std::uint64_t length, ViewReads reads)
-      : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0,
-                 reads == ViewReads::all_over && usable_processors() == 1),
-        reads_(reads) {
-    if (!mapping_.mapped()) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  }
+      : PosixFileView(fd, length, reads == ViewReads::all_over,
+                      reads == ViewReads::all_over && usable_processors() == 1) {}
   ~PosixFileView() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -145,12 +142,8 @@ class PosixFileView final : public FileView {
     }
   }
 
-  // Only for a view read all over: the pages of one read in a few places
-  // are better mapped at those reads.
   void map_ahead(std::uint64_t offset, std::size_t n) override {
-    if (reads_ == ViewReads::all_over && mapping_.mapped()) {
-      mapping_.map_ahead(static_cast<std::size_t>(offset), n);
-    }
+    if (maps_ahead_) mapping_.map_ahead(static_cast<std::size_t>(offset), n);
   }
 
   Status status() override {
@@ -160,8 +153,18 @@ class PosixFileView final : public FileView {
   }
 
  private:
+  PosixFileView(int fd, std::uint64_t length, bool all_over, bool whole)
+      : mapping_(fd, length <= SIZE_MAX && length > 0 ? static_cast<std::size_t>(length) : 0,
+                 whole),
+        maps_ahead_(all_over && !whole && mapping_.mapped()) {
+    if (!mapping_.mapped()) fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  }
+
   GuardedMapping mapping_;
-  const ViewReads reads_;
+  // A view read all over and mapped page by page: one mapped whole has
+  // every page, and the pages of one read in a few places are better
+  // mapped at those reads.
+  const bool maps_ahead_;
   int fd_ = -1;
   std::atomic<int> error_{0};
 };

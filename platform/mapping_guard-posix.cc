@@ -51,7 +51,6 @@ GuardedMapping::GuardedMapping(int fd, std::size_t length, bool whole) {
   if (p == MAP_FAILED) return;
   data_ = static_cast<unsigned char*>(p);
   length_ = length;
-  whole_ = whole;
   page_ = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   for (std::atomic<GuardedMapping*>& slot : live) {
     GuardedMapping* none = nullptr;
@@ -72,7 +71,7 @@ GuardedMapping::~GuardedMapping() {
 }
 
 void GuardedMapping::map_ahead(std::size_t offset, std::size_t n) const {
-  if (data_ == nullptr || whole_ || offset >= length_) return;
+  if (data_ == nullptr || offset >= length_) return;
 #ifdef MADV_POPULATE_READ
   n = std::min(n, length_ - offset);
   const std::size_t first = offset - offset % page_;

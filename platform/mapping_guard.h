@@ -22,8 +22,7 @@ class GuardedMapping {
   bool mapped() const { return data_ != nullptr; }
   const unsigned char* data() const { return data_; }
   bool damaged() const { return damaged_.load(std::memory_order_acquire); }
-  // Maps the pages of the n bytes at offset (inside the mapping) now, where
-  // the system can; a mapping made whole has them all.
+  // Maps the pages of the n bytes at offset now, where the system can.
   void map_ahead(std::size_t offset, std::size_t n) const;
 
   // For the signal handler: replaces the page of address with zeros and
@@ -34,7 +33,6 @@ class GuardedMapping {
   unsigned char* data_ = nullptr;
   std::size_t length_ = 0;
   std::size_t page_ = 0;
-  bool whole_ = false;
   std::atomic<bool> damaged_{false};
 };
 
