@@ -45,11 +45,11 @@ inline constexpr std::size_t CHUNK_FILES = CHUNK_BYTES;
 namespace file_gap {
 inline constexpr std::size_t WORD_BYTES = 8;
 inline constexpr std::uint8_t BYTES[4] = {1, 2, 3, 8};
+// The gaps below each limit; the last is more than any file's number of
+// records: 2^62 records of 82 bytes each are more bytes than a file
+// offset can name.
 inline constexpr std::uint64_t LIMITS[4] = {std::uint64_t{1} << 6, std::uint64_t{1} << 14,
                                             std::uint64_t{1} << 22, std::uint64_t{1} << 62};
-// More than any file's number of records: 2^62 records of 82 bytes each
-// are more bytes than a file offset can name.
-inline constexpr std::uint64_t MAX = LIMITS[3] - 1;
 
 inline void store_word(unsigned char* p, std::uint64_t word) {
   if constexpr (std::endian::native == std::endian::little) {
@@ -68,7 +68,7 @@ inline std::uint64_t load_word(const unsigned char* p) {
   return word;
 }
 
-// Writes gap (at most MAX) at p, with room for WORD_BYTES; gives its length.
+// Writes gap (below LIMITS[3]) at p, with room for WORD_BYTES; gives its length.
 inline std::size_t put(unsigned char* p, std::uint64_t gap) {
   const unsigned kind =
       unsigned{gap >= LIMITS[0]} + unsigned{gap >= LIMITS[1]} + unsigned{gap >= LIMITS[2]};

@@ -5,15 +5,13 @@
 
 #include <cstddef>
 #include <memory>
+#include <new>
 
 namespace orven {
 
 inline constexpr std::size_t LARGE_BLOCK_BYTES = std::size_t{2} << 20;
 
-struct LargeBlockRelease {
-  void operator()(unsigned char* block) const;
-};
-using LargeBlock = std::unique_ptr<unsigned char[], LargeBlockRelease>;
+using LargeBlock = std::unique_ptr<unsigned char[]>;
 
 // A block of LARGE_BLOCK_BYTES, its contents undefined; empty when memory
 // runs out. Of ordinary pages: large ones cost more than they save here.
@@ -22,6 +20,8 @@ using LargeBlock = std::unique_ptr<unsigned char[], LargeBlockRelease>;
 // tenth to a quarter of a listing on one processor; the queues' ordinary
 // pages cost a few thousand faults, which a helper takes ahead of need
 // where there is a processor to spare (block_supply.h).
-LargeBlock allocate_large_block();
+inline LargeBlock allocate_large_block() {
+  return LargeBlock(new (std::nothrow) unsigned char[LARGE_BLOCK_BYTES]);
+}
 
 }  // namespace orven
