@@ -42,18 +42,17 @@ Status damaged_end_failure(const std::string& file, std::uint64_t length) {
                          " are not a whole record (an append that was cut short)");
 }
 
-Result<std::string> save_cut_bytes(Directory& directory, const std::string& directory_path,
-                                   std::string_view bytes, const FileAccess& access,
-                                   ReadableFile& original, OwnTemporary& saved) {
+Result<std::string> save_cut_bytes(const std::string& directory_path, std::string_view bytes,
+                                   const FileAccess& access, ReadableFile& original,
+                                   OwnTemporary& saved) {
   for (int variant = 0; variant <= CUT_FILE_VARIANTS; ++variant) {
     const std::string name = cut_file_name(variant);
     Result<std::unique_ptr<NewFile>> created =
-        directory.create_new(name, FileMode::binary, NewFilePermissions::owner_only);
+        saved.create(name, FileMode::binary, NewFilePermissions::owner_only);
     if (!created) {
       if (created.status().number() == EEXIST) continue;
       return created.status();
     }
-    saved.arm(name);
     NewFile& file = *created.value();
     // The owner is kept where the tool may give it; a copy owned by whoever
     // ran the tool serves as well.

@@ -26,14 +26,14 @@ Status read_failure(const RecordReader& reader, const std::string& file, std::ui
 // That `file` of `length` bytes ends inside a record (Failure::damaged_end).
 Status damaged_end_failure(const std::string& file, std::uint64_t length);
 
-// Saves `bytes` in a new file of `directory` (the statistics file's; its
-// path, for the name returned, is `directory_path`), with the permissions,
-// the extended attributes and where allowed the owner of `original`
-// (whose access is `access`), flushed to the disk. The name written, armed
-// in `saved` (so that it goes unless kept), or the failure (and no file is
-// left then).
-Result<std::string> save_cut_bytes(Directory& directory, const std::string& directory_path,
-                                   std::string_view bytes, const FileAccess& access,
-                                   ReadableFile& original, OwnTemporary& saved);
+// Saves `bytes` in a new file made by `saved` in its directory (the
+// statistics file's; its path, for the name returned, is
+// `directory_path`), with the permissions, the extended attributes and
+// where allowed the owner of `original` (whose access is `access`),
+// flushed to the disk. The name written, armed in `saved` (so that it goes
+// unless kept), or the failure (and no file is left then).
+Result<std::string> save_cut_bytes(const std::string& directory_path, std::string_view bytes,
+                                   const FileAccess& access, ReadableFile& original,
+                                   OwnTemporary& saved);
 
 }  // namespace orven

@@ -27,10 +27,14 @@ class OwnTemporary {
   OwnTemporary(const OwnTemporary&) = delete;
   OwnTemporary& operator=(const OwnTemporary&) = delete;
 
-  // From now on the name is ours to remove.
-  void arm(const std::string& name) {
-    name_ = name;
-    on_signal_ = directory_.remove_on_signal(name);
+  // Creates name as Directory::create_new() does; from then on the name is
+  // ours to remove (create_removed_on_signal()).
+  Result<std::unique_ptr<NewFile>> create(const std::string& name, FileMode mode,
+                                          NewFilePermissions permissions) {
+    Result<std::unique_ptr<NewFile>> created =
+        create_removed_on_signal(directory_, name, mode, permissions, on_signal_);
+    if (created) name_ = name;
+    return created;
   }
   void keep() {
     name_.reset();

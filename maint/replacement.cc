@@ -135,12 +135,11 @@ Status Replacing::run(SortedRecords& records) {
   // Destroyed after the file below is closed.
   OwnTemporary work_cleanup(directory_);
   Result<std::unique_ptr<NewFile>> created =
-      directory_.create_new(WORK_FILE_NAME, FileMode::binary, NewFilePermissions::owner_only);
+      work_cleanup.create(WORK_FILE_NAME, FileMode::binary, NewFilePermissions::owner_only);
   if (!created) {
     return failed(created.status(), Failure::nothing_changed,
                   "cannot create the work file " + names_.work_name);
   }
-  work_cleanup.arm(WORK_FILE_NAME);
   NewFile& work = *created.value();
   // Whoever owns and may use the old file does so with the new one. Whether
   // the owner and the ACLs could be kept is decided once the contents are
@@ -207,9 +206,8 @@ Status Replacing::records_read_back(SortedRecords& records) {
 // when nothing is cut.
 Result<std::string> Replacing::save_damaged_end(OwnTemporary& cut_cleanup) {
   if (original_.cut_bytes.empty()) return std::string();
-  Result<std::string> saved =
-      save_cut_bytes(directory_, directory_part(names_.stat_name), original_.cut_bytes,
-                     original_.access, stat_file_, cut_cleanup);
+  Result<std::string> saved = save_cut_bytes(directory_part(names_.stat_name), original_.cut_bytes,
+                                             original_.access, stat_file_, cut_cleanup);
   if (!saved) {
     return failed(saved.status(), Failure::nothing_changed,
                   "cannot save its damaged end beside it");

@@ -349,6 +349,21 @@ class Env {
   virtual void install_critical_error_handler() = 0;
 };
 
+// Creates name in place (an Env or a Directory: create_new()) and arms its
+// removal by a signal that ends the program in removal, with the signals
+// held in between: one that came after the creation and before the arming
+// would leave the file behind.
+template <class Place>
+Result<std::unique_ptr<NewFile>> create_removed_on_signal(Place& place, const std::string& name,
+                                                          FileMode mode,
+                                                          NewFilePermissions permissions,
+                                                          std::unique_ptr<SignalRemoval>& removal) {
+  const SignalsHeld held;
+  Result<std::unique_ptr<NewFile>> created = place.create_new(name, mode, permissions);
+  if (created) removal = place.remove_on_signal(name);
+  return created;
+}
+
 // The processors this program may run on (its affinity, where the system
 // has one), at least 1.
 std::size_t usable_processors();

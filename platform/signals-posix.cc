@@ -108,6 +108,9 @@ std::unique_ptr<SignalRemoval> signal_removal(int directory, const std::string& 
 }  // namespace posix
 
 SignalsHeld::SignalsHeld() {
+  // A signal can wait only where the handler is in place: one that comes
+  // before the first removal is armed would end the program at once.
+  install_removal_handler();
   int expected = SIGNALS_NORMAL;
   while (!signal_state.compare_exchange_weak(expected, SIGNALS_HELD)) {
     // The program is ending by a signal on another thread.

@@ -50,13 +50,10 @@ Status AtomicFile::create_temporary() {
   for (int variant = 0; variant <= TEMPORARY_VARIANTS && created.number() == EEXIST; ++variant) {
     temporary_ =
         target_ + (variant == 0 ? std::string() : "." + std::to_string(variant)) + TEMPORARY_SUFFIX;
-    Result<std::unique_ptr<NewFile>> file =
-        env_.create_new(temporary_, FileMode::binary, NewFilePermissions::usual);
+    Result<std::unique_ptr<NewFile>> file = create_removed_on_signal(
+        env_, temporary_, FileMode::binary, NewFilePermissions::usual, removal_);
     created = file.status();
-    if (file) {
-      file_ = std::move(*file);
-      removal_ = env_.remove_on_signal(temporary_);
-    }
+    if (file) file_ = std::move(*file);
   }
   if (!created) {
     temporary_.clear();

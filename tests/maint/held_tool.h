@@ -17,10 +17,12 @@ namespace orven::testing {
 
 inline constexpr const char* STRACE = STRACE_PATH;
 
-// The calls to hold, on any path.
+// The calls to hold, on any path or on these (as HeldSyscalls).
 struct HeldCalls {
   std::string names;
   std::vector<long> numbers;
+  std::vector<std::string> paths = {};
+  bool on_leaving = false;
 };
 
 // Every rename, that of the new file over the old one among them.
@@ -35,6 +37,11 @@ inline HeldCalls renames() {
 // Every flush to the disk: the work file's first, then the saved damaged end's.
 inline HeldCalls fsyncs() {
   return {"fsync,fdatasync", {SYS_fsync, SYS_fdatasync}};
+}
+
+// The opening that creates the file name, held once it is made.
+inline HeldCalls creation_of(const std::string& name) {
+  return {"openat", {SYS_openat}, {name}, true};
 }
 
 inline RunOptions held_tool_options(const std::string& dir, std::vector<std::string> args,
@@ -58,7 +65,8 @@ class HeldTool : public HeldProgram {
            const std::vector<std::string>& environment = {})
       : HeldProgram(program_from_env("ORVEN_TEST_TOOL"),
                     held_tool_options(dir, std::move(args), environment),
-                    HeldSyscalls{calls.names, calls.numbers, {}}, delay, when) {}
+                    HeldSyscalls{calls.names, calls.numbers, calls.paths, calls.on_leaving}, delay,
+                    when) {}
 };
 
 }  // namespace orven::testing

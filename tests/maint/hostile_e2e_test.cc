@@ -122,6 +122,26 @@ TEST(Signals, EndingTheToolLeavesNoHalfDoneFiles) {
   }
 }
 
+// A signal that comes the moment a temporary is made, before the tool has
+// gone on, removes it too.
+TEST(Signals, ATemporaryJustMadeGoesWithTheSignal) {
+  if (!can_hold_the_tool()) GTEST_SKIP() << "strace of a native program";
+  const std::string before = unsorted(300) + DAMAGED_END;
+  for (const char* temporary : {"ORVEN.~TA", "ORVEN.CUT"}) {
+    TempDir dir;
+    write_file(dir.file("ORVEN.STA"), before);
+    HeldTool tool(dir.path(), creation_of(temporary), "3s", std::nullopt, {"-R", "-C"});
+    ASSERT_TRUE(tool.wait_until_held([&] { return file_exists(dir.file(temporary)); }))
+        << temporary;
+    ASSERT_EQ(::kill(tool.pid(), SIGTERM), 0);
+    const RunResult r = tool.finish();
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+    EXPECT_TRUE(read_file(dir.file("ORVEN.STA")) == before) << temporary;
+    EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA"))) << temporary;
+    EXPECT_FALSE(file_exists(dir.file("ORVEN.CUT"))) << temporary;
+  }
+}
+
 TEST(AccessControl, AclsGoWithTheNewFile) {
   if (!runs_natively()) GTEST_SKIP() << "POSIX ACLs";
   if (shell("/", "command -v setfacl getfacl setpriv >/dev/null") != 0) {

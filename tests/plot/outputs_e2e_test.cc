@@ -140,6 +140,30 @@ TEST(PlotOutputs, EndingSignalsRemoveTheTemporaries) {
   }
 }
 
+// A signal that comes the moment the chart's temporary is made, before the
+// run has gone on, removes it too.
+TEST(PlotOutputs, ATemporaryJustMadeGoesWithTheSignal) {
+  if (under_runner()) GTEST_SKIP() << "signals and strace of a native program";
+  if (::access(STRACE_PATH, X_OK) != 0) GTEST_SKIP() << "strace is not installed";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), plot_fixture());
+  write_file(dir.file("orven.svg"), "old chart");
+  RunOptions options;
+  options.cwd = dir.path();
+  options.today = TODAY;
+  options.env["ORVEN"] = std::nullopt;
+  const HeldSyscalls creation{
+      "openat", {SYS_openat}, {dir.file("orven.svg.tmp"), "orven.svg.tmp"}, true};
+  HeldProgram plot(program_from_env("ORVEN_TEST_PLOT"), options, creation, "3s");
+  ASSERT_TRUE(plot.wait_until_held([&] { return file_exists(dir.file("orven.svg.tmp")); }))
+      << plot.finish().err;
+  ASSERT_EQ(::kill(plot.pid(), SIGTERM), 0);
+  const RunResult r = plot.finish();
+  EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"ORVEN.STA", "orven.svg"}));
+  EXPECT_EQ(read_file(dir.file("orven.svg")), "old chart");
+}
+
 // SIGXFSZ would end the run with 153 and leave the temporary: the write
 // fails instead, is reported, and the temporary goes.
 TEST(PlotOutputs, FileSizeLimitEndsWith99AndLeavesNoTemporary) {

@@ -55,7 +55,8 @@ HeldProgram::HeldProgram(const std::string& program, const RunOptions& options,
   std::vector<char*> envp;
   for (std::string& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string inject = "inject=" + calls.names + ":delay_enter=" + delay;
+  std::string inject =
+      "inject=" + calls.names + (calls.on_leaving ? ":delay_exit=" : ":delay_enter=") + delay;
   if (when) inject += ":when=" + std::to_string(*when);
   std::vector<std::string> argv_text = {
       STRACE_PATH, "-f", "-o", "/dev/null", "-e", "trace=" + calls.names, "-e", inject};

@@ -26,6 +26,9 @@ struct HeldSyscalls {
   // Only the calls on these paths (strace -P): a descriptor is matched by
   // its full path, a file made later by its name as the program gives it.
   std::vector<std::string> paths;
+  // Held on leaving the call instead of on entering it: after a creation,
+  // the file is there and the program has not gone on.
+  bool on_leaving = false;
 };
 
 class HeldProgram {
