@@ -164,9 +164,6 @@ void TrafficAccumulator::count_apart(group_id group, std::uint64_t files, std::u
 // taken in the order of the records, as one by one.
 void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
   const GroupTotal* totals = by_area_ ? block.area_totals : block.uplink_totals;
-  if (!knows_groups(totals, by_area_ ? block.area_groups : block.uplink_groups)) {
-    number_groups(block);
-  }
   std::size_t begin = 0;
   std::size_t totals_begin = 0;
   std::size_t s = 0;  // the next straggler
@@ -180,7 +177,8 @@ void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
       ++stragglers;
     }
     see_date(first);
-    take_totals(stretch.end - begin - stragglers, totals + totals_begin, totals + totals_end);
+    take_totals(block, stretch.end - begin - stragglers, totals + totals_begin,
+                totals + totals_end);
     for (const std::size_t last = s + stragglers; s < last; ++s) {
       const std::size_t k = block.stragglers[s];
       add(block.records[k], block.bytes + k * STAT_REC_SIZE);
@@ -193,26 +191,29 @@ void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
 }
 
 // The totals of records on the last date taken, but for the masked ones.
-void TrafficAccumulator::take_totals(std::size_t records, const GroupTotal* begin,
-                                     const GroupTotal* end) {
+// The block's groups are numbered at the first one not met before, before
+// any of them is counted (number_groups()). One pass over the totals, which
+// another thread wrote: each line of them comes from its cache, so the
+// lines are asked for ahead.
+void TrafficAccumulator::take_totals(const ScannedBlock& block, std::size_t records,
+                                     const GroupTotal* begin, const GroupTotal* end) {
   problems_.records += records;
   if (!date_counts(records)) return;
-  if (date_use_ == DateUse::counted) {
-    for (const GroupTotal* t = begin; t != end; ++t) gather(t->id, t->files, t->bytes);
-    return;
-  }
-  // Every group of the block has its number already (add_stretches()).
-  make_room();
+  constexpr std::ptrdiff_t FETCH_AHEAD = 8;
+  const bool counted = date_use_ == DateUse::counted;
+  if (!counted) make_room();
   for (const GroupTotal* t = begin; t != end; ++t) {
-    count_apart(groups_.find(t->id).id, t->files, t->bytes);
+    if (end - t > FETCH_AHEAD) __builtin_prefetch(t + FETCH_AHEAD);
+    if (!groups_.known(t->id)) [[unlikely]] {
+      number_groups(block);
+      if (!counted) make_room();
+    }
+    if (counted) {
+      gather(t->id, t->files, t->bytes);
+    } else {
+      count_apart(groups_.find(t->id).id, t->files, t->bytes);
+    }
   }
-}
-
-bool TrafficAccumulator::knows_groups(const GroupTotal* totals, std::size_t count) const {
-  for (std::size_t g = 0; g < count; ++g) {
-    if (!groups_.known(totals[g].id)) return false;
-  }
-  return true;
 }
 
 // A block with a group not met before: its groups numbered first, in the

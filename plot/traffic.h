@@ -178,8 +178,8 @@ class TrafficAccumulator {
   [[gnu::noinline]] void take_ungathered(const ScannedRecord& record);
   void count_apart(group_id group, std::uint64_t files, std::uint64_t bytes);
   void add_stretches(const ScannedBlock& block);
-  void take_totals(std::size_t records, const GroupTotal* begin, const GroupTotal* end);
-  bool knows_groups(const GroupTotal* totals, std::size_t count) const;
+  void take_totals(const ScannedBlock& block, std::size_t records, const GroupTotal* begin,
+                   const GroupTotal* end);
   void number_groups(const ScannedBlock& block);
   void make_room();
   void hand_over();
