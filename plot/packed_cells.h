@@ -39,6 +39,14 @@ class PackedCells {
     next_group_ = 0;
   }
   std::size_t periods() const { return ends_.size(); }
+  // Appends period p of from as a period of its own, as its bytes stand: a
+  // period's numbers depend on nothing before it.
+  void append_period(const PackedCells& from, std::size_t p) {
+    const std::size_t begin = p == 0 ? 0 : from.ends_[p - 1];
+    bytes_.insert(bytes_.end(), from.bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
+                  from.bytes_.begin() + static_cast<std::ptrdiff_t>(from.ends_[p]));
+    end_period();
+  }
 
   // Calls take(const TrafficCell&) for each cell of period p, in group order.
   template <typename Take>

@@ -67,7 +67,9 @@ void PeriodCells::merge_side() {
 
   PackedCells merged;
   std::vector<std::uint32_t> backs;
-  std::size_t cells = 0, p = 0, s = 0;
+  // The packed cells after the merge: those copied as they stand, and
+  // those put again (cells), less those taken apart to be put (decoded).
+  std::size_t cells = 0, decoded = 0, p = 0, s = 0;
   const auto put = [&](const TrafficCell& cell) {
     merged.put(cell);
     ++cells;
@@ -77,8 +79,15 @@ void PeriodCells::merge_side() {
                                : s == side_.size()       ? closed_backs_[p]
                                                    : std::max(closed_backs_[p], side_[s].back);
     const auto side_here = [&] { return s < side_.size() && side_[s].back == back; };
+    if (p < closed_backs_.size() && closed_backs_[p] == back && !side_here()) {
+      // Most periods have no side cells: their bytes stay as they are.
+      merged.append_period(closed_, p++);
+      backs.push_back(back);
+      continue;
+    }
     if (p < closed_backs_.size() && closed_backs_[p] == back) {
       closed_.for_each(p++, [&](TrafficCell cell) {
+        ++decoded;
         for (; side_here() && side_[s].group < cell.group; ++s) {
           put({side_[s].group, side_[s].files, side_[s].bytes});
         }
@@ -95,7 +104,7 @@ void PeriodCells::merge_side() {
   }
   closed_ = std::move(merged);
   closed_backs_ = std::move(backs);
-  closed_cells_ = cells;
+  closed_cells_ = closed_cells_ - decoded + cells;
   side_.clear();
 }
 
@@ -109,9 +118,10 @@ void PeriodCells::finish(std::uint32_t first, PackedCells& out) {
   while (p < closed_backs_.size() && closed_backs_[p] > first) ++p;
   for (std::uint32_t back = first;; --back) {
     if (p < closed_backs_.size() && closed_backs_[p] == back) {
-      closed_.for_each(p++, [&out](const TrafficCell& cell) { out.put(cell); });
+      out.append_period(closed_, p++);
+    } else {
+      out.end_period();
     }
-    out.end_period();
     if (back == 0) break;
   }
   closed_ = PackedCells();
