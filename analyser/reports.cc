@@ -502,18 +502,12 @@ void print_no_traffic(const Options& options, AreaTable& table, FileView& record
   table.clear();
 }
 
-// The area listing (its files read again from records), or the totals of
-// the period.
-void print_areas(const Settings& s, const PeriodEngine& period, FileView* records, AreaTable& table,
-                 ReportStream& out) {
-  const bool totals = s.total_days != 0;
-  std::vector<sorted_by_area*> order =
-      in_order(table.entries(), comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
+// The totals of a period's areas under its line.
+void print_area_totals(const Settings& s, const PeriodEngine& period,
+                       std::vector<sorted_by_area>& entries, ReportStream& out) {
+  const std::vector<sorted_by_area*> order =
+      in_order(entries, comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
                s.sort_key != SortKey::none);
-  if (!totals) {
-    print_area_listings(out, table, *records, order);
-    return;
-  }
   print_period_line(out, period);
   const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
   if (s.brief == 0) print_totals_header(out, "Area", 33, 4, w, 63 + w.extra());
@@ -539,24 +533,18 @@ void print_areas(const Settings& s, const PeriodEngine& period, FileView* record
   print_totals_closing(out, 63 + w.extra(), order.size(), " file areas", files, bytes);
 }
 
-// The uplink listing (its files read again from records), or the totals
-// of the period.
-void print_uplinks(const Settings& s, const PeriodEngine& period, FileView* records,
-                   UplinkTable& table, ReportStream& out) {
-  const bool totals = s.total_days != 0;
-  std::vector<sorted_by_node*> order =
-      in_order(table.entries(), comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
+// The totals of a period's uplinks under its line.
+void print_uplink_totals(const Settings& s, const PeriodEngine& period,
+                         std::vector<sorted_by_node>& entries, ReportStream& out) {
+  const std::vector<sorted_by_node*> order =
+      in_order(entries, comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
                s.sort_key != SortKey::none);
-  if (!totals) {
-    print_uplink_listings(out, *records, order);
-    return;
-  }
   print_period_line(out, period);
   const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
   if (s.brief == 0) print_totals_header(out, "Uplink", 14, 2, w, 44 + w.extra());
   std::uint64_t files = 0;
   std::uint64_t bytes = 0;
-  for (sorted_by_node* e : order) {
+  for (const sorted_by_node* e : order) {
     if (s.brief == 0) {
       // "%-24s  %5u  %10s\n"
       char* p = out.begin_line();
@@ -593,17 +581,39 @@ entry_compare comparator(EntryTable table, SortKey key, bool reverse) {
   return BY[reverse ? 1 : 0][static_cast<int>(table)][static_cast<int>(key)];
 }
 
+void print_period_totals(const Settings& s, const PeriodEngine& period,
+                         std::vector<sorted_by_area>& areas, std::vector<sorted_by_node>& uplinks,
+                         ReportStream& out) {
+  if (groups_by_area(s.report_mode) && !areas.empty()) print_area_totals(s, period, areas, out);
+  if (groups_by_uplink(s.report_mode) && !uplinks.empty()) {
+    print_uplink_totals(s, period, uplinks, out);
+  }
+}
+
 void print_report(const Options& options, RunState& run) {
   const Settings& s = options.settings;
   if (s.idle_days != 0 && run.area_table.count() != 0) {
     print_no_traffic(options, run.area_table, *run.stat_file_view, run.out_stream);
     return;
   }
-  if (groups_by_area(s.report_mode) && run.area_table.count() != 0) {
-    print_areas(s, run.period, run.stat_file_view, run.area_table, run.out_stream);
-  }
-  if (groups_by_uplink(s.report_mode) && run.uplink_table.count() != 0) {
-    print_uplinks(s, run.period, run.stat_file_view, run.uplink_table, run.out_stream);
+  if (s.total_days != 0) {
+    print_period_totals(s, run.period, run.area_table.entries(), run.uplink_table.entries(),
+                        run.out_stream);
+  } else {
+    // The listings, their files read again from records.
+    if (groups_by_area(s.report_mode) && run.area_table.count() != 0) {
+      print_area_listings(run.out_stream, run.area_table, *run.stat_file_view,
+                          in_order(run.area_table.entries(),
+                                   comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
+                                   s.sort_key != SortKey::none));
+    }
+    if (groups_by_uplink(s.report_mode) && run.uplink_table.count() != 0) {
+      print_uplink_listings(
+          run.out_stream, *run.stat_file_view,
+          in_order(run.uplink_table.entries(),
+                   comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
+                   s.sort_key != SortKey::none));
+    }
   }
   run.area_table.clear();
   run.uplink_table.clear();

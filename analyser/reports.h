@@ -26,4 +26,11 @@ entry_compare comparator(EntryTable table, SortKey key, bool reverse);
 // files again through the run's view of the file.
 void print_report(const Options& options, RunState& run);
 
+// The totals of one period's tables, as print_report() prints them in
+// total statistics mode: the entries of each table (as entries() gives
+// them), sorted as the settings ask, under the period's line.
+void print_period_totals(const Settings& s, const PeriodEngine& period,
+                         std::vector<sorted_by_area>& areas, std::vector<sorted_by_node>& uplinks,
+                         ReportStream& out);
+
 }  // namespace orven

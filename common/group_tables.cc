@@ -51,6 +51,12 @@ void AreaTable::clear() {
   arena_.clear();
 }
 
+void AreaTable::move_entries_into(std::vector<sorted_by_area>& to) {
+  settled();
+  entries_.swap(to);
+  clear();
+}
+
 void UplinkTable::insert(std::uint32_t id, node_addr uplink) {
   reserve_one_more(entries_);
   counts_.enter(id);
@@ -70,6 +76,12 @@ void UplinkTable::clear() {
   counts_.clear_and_trim();
   keep_room(entries_);
   arena_.clear();
+}
+
+void UplinkTable::move_entries_into(std::vector<sorted_by_node>& to) {
+  settled();
+  entries_.swap(to);
+  clear();
 }
 
 }  // namespace orven

@@ -92,6 +92,10 @@ class AreaTable {
   record_index last_file(std::size_t k) const { return counts_.in_order()[k].last; }
   // Releases every entry with its queue.
   void clear();
+  // Hands the entries with their counts over into to, whose own entries
+  // go (their room stays, for the table's next period), and empties the
+  // table as clear() does.
+  void move_entries_into(std::vector<sorted_by_area>& to);
 
  private:
   // Out of the way of the lookup that every record makes.
@@ -128,6 +132,8 @@ class UplinkTable {
   std::vector<sorted_by_node>& entries() { return settled(); }
   const std::vector<sorted_by_node>& entries() const { return settled(); }
   void clear();
+  // As AreaTable::move_entries_into().
+  void move_entries_into(std::vector<sorted_by_node>& to);
 
  private:
   [[gnu::noinline]] void insert(std::uint32_t id, node_addr uplink);
