@@ -11,6 +11,7 @@
 
 #include "analyser/help.h"
 #include "analyser/options.h"
+#include "analyser/period_printer.h"
 #include "analyser/reports.h"
 #include "analyser/run_state.h"
 #include "analyser/selection.h"
@@ -108,14 +109,18 @@ void say_thrown(Env& env, const std::exception& e) {
 Status process_records(const Options& options, RunState& run, ReadableFile& file,
                        std::uint64_t count) {
   Status reread = Status::ok();
+  std::optional<PeriodPrinter> printer;
+  if (PeriodPrinter::pays(options.settings)) printer.emplace(options.settings, run.out_stream);
+  PeriodPrinter* const aside = printer ? &*printer : nullptr;
   const Status read = scan_records(
       file, count, run.keys, scan_groups(options.settings), scan_workers(),
       [&](const ScannedBlock& block) {
-        take_block(options, run, block);
+        take_block(options, run, block, aside);
         if (run.stat_file_view != nullptr) reread = run.stat_file_view->status();
-        return reread && !run.out_stream.failed();
+        return reread && !(aside != nullptr ? aside->failed() : run.out_stream.failed());
       },
       scan_text(options.settings), run.stat_file_view);
+  if (aside != nullptr) aside->finish();
   return read ? reread : read;
 }
 
@@ -227,7 +232,8 @@ int run_once(Env& env, const Profile& profile, const std::vector<std::string>& a
 
 }  // namespace
 
-void take_block(const Options& options, RunState& run, const ScannedBlock& block) {
+void take_block(const Options& options, RunState& run, const ScannedBlock& block,
+                PeriodPrinter* printer) {
   if (block.count == 0) return;
   run.dated_back.take(block);
   const Settings& settings = options.settings;
@@ -238,7 +244,13 @@ void take_block(const Options& options, RunState& run, const ScannedBlock& block
   };
   // The report of a period that a record closes comes before that record
   // counts in the next period.
-  for (BlockPlace at = take({}); at.closes_period; at = take(at)) print_report(options, run);
+  for (BlockPlace at = take({}); at.closes_period; at = take(at)) {
+    if (printer != nullptr) {
+      printer->print(run);
+    } else {
+      print_report(options, run);
+    }
+  }
 }
 
 int run_analyser(Env& env, const Profile& profile, const std::vector<std::string>& args,

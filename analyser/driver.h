@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analyser/options.h"
+#include "analyser/period_printer.h"
 #include "analyser/profile.h"
 #include "analyser/run_state.h"
 #include "common/record_scan.h"
@@ -22,9 +23,11 @@ inline constexpr int EXIT_FAILED = 99;
 // The driver's step for each block of records in file order, as the scan
 // hands them over: the records dated back are counted, the records taken
 // (counted in the tables, or listed), and the report of each period that a
-// record closes printed before that record counts in the next one. May
-// throw std::bad_alloc from the tables.
-void take_block(const Options& options, RunState& run, const ScannedBlock& block);
+// record closes printed before that record counts in the next one (by the
+// printer where there is one). May throw std::bad_alloc from the tables,
+// and what the printer throws.
+void take_block(const Options& options, RunState& run, const ScannedBlock& block,
+                PeriodPrinter* printer = nullptr);
 
 // Runs the analyser once. args are the arguments after the program name;
 // argv0 is the program's name as started (where the system cannot tell the

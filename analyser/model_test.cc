@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -467,15 +468,17 @@ stat_rec record_of(const ModelFile& f) {
                                .areatag = f.tag});
 }
 
-// Block size for the records read as the driver reads a file.
+// Block size for the records read as the driver reads a file; and the
+// same with the closed periods printed on a thread of their own.
 constexpr std::size_t THE_FILE = SIZE_MAX;
+constexpr std::size_t THE_FILE_PRINTED_ASIDE = SIZE_MAX - 1;
 
 // The analyser's report of c, the records handed to it one at a time, or
 // (block > 0) as the file's blocks come: decoded a block at a time, then
 // taken in order, or read from a file by the decoding of the driver.
 std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0) {
   testing::StringFile out;
-  if (block == THE_FILE) {
+  if (block == THE_FILE || block == THE_FILE_PRINTED_ASIDE) {
     Options options;
     options.today = today;
     apply_settings(c, options);
@@ -483,21 +486,25 @@ std::string analyser_output(const Case& c, rec_date today, std::size_t block = 0
     RunState run(options);
     run.out_stream.attach(out);
     testing::MemEnv env;
+    std::string& stored = env.files["ORVEN.STA"];  // also with no records
     for (const ModelFile& f : c.files) {
       std::string bytes(STAT_REC_SIZE, '\0');
       encode_stat_rec(record_of(f), reinterpret_cast<std::uint8_t*>(bytes.data()));
-      env.files["ORVEN.STA"] += bytes;
+      stored += bytes;
     }
     Result<std::unique_ptr<ReadableFile>> file = env.open_read("ORVEN.STA", Sharing::share_all);
     Result<std::unique_ptr<FileView>> view = (*file)->view(c.files.size() * STAT_REC_SIZE);
     run.stat_file_view = view->get();
+    std::optional<PeriodPrinter> printer;
+    if (block == THE_FILE_PRINTED_ASIDE) printer.emplace(options.settings, run.out_stream);
     EXPECT_TRUE(scan_records(
         **file, c.files.size(), run.keys, scan_groups(options.settings), 4,
         [&](const ScannedBlock& b) {
-          take_block(options, run, b);
+          take_block(options, run, b, printer ? &*printer : nullptr);
           return true;
         },
         scan_text(options.settings)));
+    if (printer) printer->finish();
     print_report(options, run);
     run.out_stream.close();
     return out.text();
@@ -566,6 +573,27 @@ TEST(ReportModel, TotalsOfLargeFilesReadAsTheDriverReadsThem) {
         << c.settings.total_days << " idle " << c.settings.idle_days << " records "
         << c.files.size();
   }
+}
+
+// The totals of the periods printed on a thread of their own while the
+// records of the next are taken: small and large files, every sort order.
+TEST(ReportModel, TotalsPrintedAsideGiveTheModelsReport) {
+  std::mt19937 random(20261226);
+  const rec_date today{17, 8, 1997};
+  int printed = 0;
+  for (int round = 0; round < 600; ++round) {
+    const Case c = round % 20 == 0 ? large_totals_case(random) : random_case(random);
+    Options options;
+    apply_settings(c, options);
+    settle_report_mode(options.settings);
+    if (!PeriodPrinter::suits(options.settings)) continue;
+    ++printed;
+    ASSERT_EQ(analyser_output(c, today, THE_FILE_PRINTED_ASIDE), model_output(c, today))
+        << "round " << round << ": mode " << c.settings.report_mode << " key "
+        << c.settings.sort_key << " total " << c.settings.total_days << " records "
+        << c.files.size();
+  }
+  EXPECT_GT(printed, 100);
 }
 
 TEST(ReportModel, LongListingsGiveTheModelsReport) {
