@@ -45,9 +45,14 @@ void put_pieces(ReportStream& out, std::size_t count, const PieceWriter& write_p
   // done: beside two workers it woke one or the other for nearly every
   // piece, each wake a system call of some 18 microseconds on a virtual
   // machine, a seventh of a piece.
+  // The lines' reads wait on memory far more than on the processor, so
+  // every processor helps: 15 workers listed a tenth faster than 8 did. At
+  // most MAX_WORKERS, each with four slots of a stream's buffer.
+  constexpr std::size_t MAX_WORKERS = 16;
   const std::size_t cores = usable_processors();
   const bool helps = cores == 2;
-  const std::size_t workers = helps ? 1 : (cores > 1 ? std::min<std::size_t>(cores, 8) : 0);
+  const std::size_t workers =
+      helps ? 1 : (cores > 1 ? std::min<std::size_t>(cores, MAX_WORKERS) : 0);
   if (count >= FEW_PIECES && workers > 0) {
     const std::size_t slot_count = 4 * (workers + (helps ? 1 : 0));
     const std::unique_ptr<Slot[]> slots(new Slot[slot_count]);
