@@ -113,7 +113,7 @@ Status process_records(const Options& options, RunState& run, ReadableFile& file
   if (PeriodPrinter::pays(options.settings)) printer.emplace(options.settings, run.out_stream);
   PeriodPrinter* const aside = printer ? &*printer : nullptr;
   const Status read = scan_records(
-      file, count, run.keys, scan_groups(options.settings), scan_workers(),
+      file, count, run.keys, fitted_to_processors(scan_groups(options.settings)), scan_workers(),
       [&](const ScannedBlock& block) {
         take_block(options, run, block, aside);
         if (run.stat_file_view != nullptr) reread = run.stat_file_view->status();

@@ -354,6 +354,11 @@ std::size_t scan_workers() {
   return processors <= 2 ? processors : std::min<std::size_t>(processors - 1, 8);
 }
 
+ScanGroups fitted_to_processors(ScanGroups groups) {
+  if (usable_processors() <= 2) groups.totals = ScanTotals::none;
+  return groups;
+}
+
 Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& directory,
                     ScanGroups groups, std::size_t workers, const ScannedBlockTaker& take,
                     const TextMaker* text, FileView* reread) {

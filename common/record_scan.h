@@ -215,4 +215,12 @@ Status scan_records(ReadableFile& file, std::uint64_t count, KeyDirectory& direc
 // Threads worth starting for a scan on this machine.
 std::size_t scan_workers();
 
+// The groups asked for as they are worth asking on this machine: a block's
+// totals only where the decoding threads have processors of their own
+// beside the taker. On one or two, adding a block up and then counting its
+// totals is more work on the same processors than counting its records one
+// by one: without it the totals, the chart and the page were 8 to 25%
+// faster there.
+ScanGroups fitted_to_processors(ScanGroups groups);
+
 }  // namespace orven

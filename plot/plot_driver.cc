@@ -247,12 +247,13 @@ std::optional<Accumulated> accumulate(Env& env, const PlotSettings& settings, re
     page_accumulator.emplace(settings, today, accumulator.keys());
     groups = PageAccumulator::scan_groups();
   }
-  const Status read = scan_records(stat_file, length / STAT_REC_SIZE, accumulator.keys(), groups,
-                                   scan_workers(), [&](const ScannedBlock& block) {
-                                     if (chart_or_table) accumulator.add(block);
-                                     if (page_accumulator) page_accumulator->add(block);
-                                     return true;
-                                   });
+  const Status read =
+      scan_records(stat_file, length / STAT_REC_SIZE, accumulator.keys(),
+                   fitted_to_processors(groups), scan_workers(), [&](const ScannedBlock& block) {
+                     if (chart_or_table) accumulator.add(block);
+                     if (page_accumulator) page_accumulator->add(block);
+                     return true;
+                   });
   if (!read) {
     say(env, read.text());
     return std::nullopt;

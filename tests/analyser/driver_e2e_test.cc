@@ -471,7 +471,8 @@ std::string many_records(int n) {
 
 // The threads that decode the file and write the listings change nothing
 // in any report: one core (where this thread does it all alone) and two
-// (where it works beside one worker) give what all of them give.
+// (where it works beside one worker, and the blocks come without totals)
+// give what all of them give (on many, with the periods printed aside).
 TEST(Report, FewCoresGiveWhatAllCoresGive) {
   if (under_runner()) GTEST_SKIP() << "taskset";
   const std::vector<std::string> cores = few_cpu_lists();
@@ -486,6 +487,7 @@ TEST(Report, FewCoresGiveWhatAllCoresGive) {
       {"/T1", "/B", "/MAREA.1*"},
       {"/D30", "/N2:500?/*"},
       {"/A", "/T30", "/SAR"},
+      {"/L", "/T7", "/ST"},
   };
   for (const std::vector<std::string>& args : switch_sets) {
     const RunResult all = run_analyser(dir.path(), args);
