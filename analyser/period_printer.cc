@@ -15,12 +15,10 @@ PeriodPrinter::PeriodPrinter(const Settings& settings, ReportStream& out)
 }
 
 PeriodPrinter::~PeriodPrinter() {
-  for (; taken_ < handed_; ++taken_) {
-    try {
-      pool_->take(taken_);
-    } catch (...) {
-      // The failure that ends the run is the one being handled.
-    }
+  try {
+    finish();
+  } catch (...) {
+    // The failure that ends the run is the one being handled.
   }
 }
 
@@ -38,10 +36,7 @@ bool PeriodPrinter::pays(const Settings& settings) {
 void PeriodPrinter::print(RunState& run) {
   // The place of this report held the one before the last, printed by now
   // once the last is.
-  if (taken_ < handed_) {
-    const std::uint64_t last = taken_++;
-    pool_->take(last);
-  }
+  finish();
   Report& report = places_[handed_ % PLACES];
   report.period = run.period;
   run.area_table.move_entries_into(report.areas);
@@ -50,6 +45,8 @@ void PeriodPrinter::print(RunState& run) {
 }
 
 void PeriodPrinter::finish() {
+  // At most the last one handed over is out: each is handed over after
+  // the one before is taken back.
   if (taken_ < handed_) {
     const std::uint64_t last = taken_++;
     pool_->take(last);
