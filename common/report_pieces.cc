@@ -38,16 +38,16 @@ void put_pieces(ReportStream& out, std::size_t count, const PieceWriter& write_p
   // A short report is not worth the threads.
   constexpr std::size_t FEW_PIECES = 16;
   // A worker for each processor this process may run on (taskset, a
-  // container's quota), not the machine's: more only take turns. The
-  // caller's thread mostly waits, putting out what they wrote; on one
-  // processor it writes the pieces itself. On two it starts one worker and
-  // writes the pieces nobody began while the one it puts out next is not
-  // done: beside two workers it woke one or the other for nearly every
-  // piece, each wake a system call of some 18 microseconds on a virtual
-  // machine, a seventh of a piece.
-  // The lines' reads wait on memory far more than on the processor, so
-  // every processor helps: 15 workers listed a tenth faster than 8 did. At
-  // most MAX_WORKERS, each with four slots of a stream's buffer.
+  // container's quota), not the machine's: more only take turns. The lines'
+  // reads wait on memory far more than on the processor, so every one
+  // helps (15 workers listed a tenth faster than 8), up to MAX_WORKERS,
+  // each with four slots of a stream's buffer. The caller's thread mostly
+  // waits, putting out what they wrote; on one processor it writes the
+  // pieces itself. On two it starts one worker and writes the pieces
+  // nobody began while the one it puts out next is not done: beside two
+  // workers it woke one or the other for nearly every piece, each wake a
+  // system call of some 18 microseconds on a virtual machine, a seventh of
+  // a piece.
   constexpr std::size_t MAX_WORKERS = 16;
   const std::size_t cores = usable_processors();
   const bool helps = cores == 2;

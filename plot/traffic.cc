@@ -191,10 +191,10 @@ void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
 }
 
 // The totals of records on the last date taken, but for the masked ones.
-// The block's groups are numbered at the first one not met before, before
-// any of them is counted (number_groups()). One pass over the totals, which
-// another thread wrote: each line of them comes from its cache, so the
-// lines are asked for ahead.
+// At the first group not met before, the block's groups are numbered in
+// the order of their records (number_groups()). One pass over the totals,
+// which another thread wrote: each line of them comes from its cache, so
+// the lines are asked for ahead.
 void TrafficAccumulator::take_totals(const ScannedBlock& block, std::size_t records,
                                      const GroupTotal* begin, const GroupTotal* end) {
   problems_.records += records;
