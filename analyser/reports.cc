@@ -100,6 +100,13 @@ auto in_order(Entries&& entries, entry_compare compare, bool sort) {
   return order;
 }
 
+// The entries of a table of that kind in the order the settings ask.
+template <class Entries>
+auto in_asked_order(EntryTable table, Entries&& entries, const Settings& s) {
+  return in_order(entries, comparator(table, s.sort_key, s.sort_reverse != 0),
+                  s.sort_key != SortKey::none);
+}
+
 // A file name as a column of 20 ("%-20s").
 char* write_name(char* p, const std::array<char, FILE_NAME_SIZE>& name) {
   return write_field_left<FILE_NAME_SIZE>(p, name.data(), field_length(name.data(), name.size()));
@@ -469,7 +476,7 @@ void print_no_traffic(const Options& options, AreaTable& table, FileView& record
   }
   std::vector<sorted_by_area*> order;
   if (s.sort_key != SortKey::none) {
-    order = in_order(entries, comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0), true);
+    order = in_asked_order(EntryTable::areas, entries, s);
   } else {
     // The area whose last file is dated earlier comes first.
     order = in_order(entries, equal, false);
@@ -505,9 +512,7 @@ void print_no_traffic(const Options& options, AreaTable& table, FileView& record
 // The totals of a period's areas under its line.
 void print_area_totals(const Settings& s, const PeriodEngine& period,
                        std::vector<sorted_by_area>& entries, ReportStream& out) {
-  const std::vector<sorted_by_area*> order =
-      in_order(entries, comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
-               s.sort_key != SortKey::none);
+  const std::vector<sorted_by_area*> order = in_asked_order(EntryTable::areas, entries, s);
   print_period_line(out, period);
   const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
   if (s.brief == 0) print_totals_header(out, "Area", 33, 4, w, 63 + w.extra());
@@ -536,9 +541,7 @@ void print_area_totals(const Settings& s, const PeriodEngine& period,
 // The totals of a period's uplinks under its line.
 void print_uplink_totals(const Settings& s, const PeriodEngine& period,
                          std::vector<sorted_by_node>& entries, ReportStream& out) {
-  const std::vector<sorted_by_node*> order =
-      in_order(entries, comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
-               s.sort_key != SortKey::none);
+  const std::vector<sorted_by_node*> order = in_asked_order(EntryTable::uplinks, entries, s);
   print_period_line(out, period);
   const TotalsWidths w = s.brief == 0 ? totals_widths(order) : TotalsWidths{};
   if (s.brief == 0) print_totals_header(out, "Uplink", 14, 2, w, 44 + w.extra());
@@ -603,16 +606,11 @@ void print_report(const Options& options, RunState& run) {
     // The listings, their files read again from records.
     if (groups_by_area(s.report_mode) && run.area_table.count() != 0) {
       print_area_listings(run.out_stream, run.area_table, *run.stat_file_view,
-                          in_order(run.area_table.entries(),
-                                   comparator(EntryTable::areas, s.sort_key, s.sort_reverse != 0),
-                                   s.sort_key != SortKey::none));
+                          in_asked_order(EntryTable::areas, run.area_table.entries(), s));
     }
     if (groups_by_uplink(s.report_mode) && run.uplink_table.count() != 0) {
-      print_uplink_listings(
-          run.out_stream, *run.stat_file_view,
-          in_order(run.uplink_table.entries(),
-                   comparator(EntryTable::uplinks, s.sort_key, s.sort_reverse != 0),
-                   s.sort_key != SortKey::none));
+      print_uplink_listings(run.out_stream, *run.stat_file_view,
+                            in_asked_order(EntryTable::uplinks, run.uplink_table.entries(), s));
     }
   }
   run.area_table.clear();
