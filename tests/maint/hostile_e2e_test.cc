@@ -80,6 +80,18 @@ TEST(ClosedStreams, NothingOfTheToolsOwnGoesIntoTheFiles) {
   }
 }
 
+// Sends signal to the held tool and checks that it ended by it, with
+// ORVEN.STA as before and neither temporary left; label names the case.
+void expect_signal_leaves_the_file(HeldTool& tool, TempDir& dir, const std::string& before,
+                                   int signal, const std::string& label) {
+  ASSERT_EQ(::kill(tool.pid(), signal), 0) << label;
+  const RunResult r = tool.finish();
+  EXPECT_EQ(r.status, 128 + signal) << label << ": " << r.err;
+  EXPECT_TRUE(read_file(dir.file("ORVEN.STA")) == before) << label;
+  EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA"))) << label;
+  EXPECT_FALSE(file_exists(dir.file("ORVEN.CUT"))) << label;
+}
+
 // A signal that ends the tool while its temporaries exist removes them and
 // leaves ORVEN.STA as it was; once the new file is in place, the saved
 // damaged end stays with it.
@@ -99,12 +111,7 @@ TEST(Signals, EndingTheToolLeavesNoHalfDoneFiles) {
     ASSERT_TRUE(tool.wait_until_held([&] { return file_exists(dir.file("ORVEN.CUT")); }));
     ASSERT_TRUE(file_exists(dir.file("ORVEN.~TA")));
     ASSERT_TRUE(file_exists(dir.file("ORVEN.CUT")));
-    ASSERT_EQ(::kill(tool.pid(), signal_number), 0);
-    const RunResult r = tool.finish();
-    EXPECT_EQ(r.status, 128 + signal_number) << r.err;
-    EXPECT_TRUE(read_file(dir.file("ORVEN.STA")) == before) << signal_number;
-    EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA"))) << signal_number;
-    EXPECT_FALSE(file_exists(dir.file("ORVEN.CUT"))) << signal_number;
+    expect_signal_leaves_the_file(tool, dir, before, signal_number, std::to_string(signal_number));
   }
   {
     // Held at the rename: the signal waits for it, and the new file and the
@@ -133,12 +140,7 @@ TEST(Signals, ATemporaryJustMadeGoesWithTheSignal) {
     HeldTool tool(dir.path(), creation_of(temporary), "3s", std::nullopt, {"-R", "-C"});
     ASSERT_TRUE(tool.wait_until_held([&] { return file_exists(dir.file(temporary)); }))
         << temporary;
-    ASSERT_EQ(::kill(tool.pid(), SIGTERM), 0);
-    const RunResult r = tool.finish();
-    EXPECT_EQ(r.status, 128 + SIGTERM) << r.err;
-    EXPECT_TRUE(read_file(dir.file("ORVEN.STA")) == before) << temporary;
-    EXPECT_FALSE(file_exists(dir.file("ORVEN.~TA"))) << temporary;
-    EXPECT_FALSE(file_exists(dir.file("ORVEN.CUT"))) << temporary;
+    expect_signal_leaves_the_file(tool, dir, before, SIGTERM, temporary);
   }
 }
 
