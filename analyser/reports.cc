@@ -307,28 +307,64 @@ class RunFiles {
   }
 }
 
-void print_area_lines(ReportStream& out, FileView& records, const ListingRun& run) {
-  DateColumn date;
-  UplinkColumn uplink;
-  std::uint8_t scratch[STAT_REC_SIZE];
-  const RunFiles files(run);
-  for (std::size_t k = 0; k < files.count(); ++k) {
-    // A line shows the fields before the area tag: at most two cache lines
-    // of the record, where all of it may span three.
-    files.fetch_ahead(records, k, stat_rec_offset::areatag);
-    // "%02u/%02u/%02u  %-16s  %-20s  %10s\n"
-    const std::uint8_t* raw = record_at(records, files[k], scratch);
-    if (raw == nullptr) return;
-    char* p = out.begin_line();
-    p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
+// The lines of an area listing, "%02u/%02u/%02u  %-16s  %-20s  %10s\n".
+class AreaLine {
+ public:
+  // A line shows the fields before the area tag: at most two cache lines
+  // of the record, where all of it may span three.
+  static constexpr std::size_t RECORD_BYTES = stat_rec_offset::areatag;
+
+  char* write(char* p, const std::uint8_t* raw) {
+    p = date_.write(p, decode_rec_date(raw + stat_rec_offset::received));
     p = write_blanks(p, 2);
-    p = uplink.write(p, decode_node_addr(raw + stat_rec_offset::uplink));
+    p = uplink_.write(p, decode_node_addr(raw + stat_rec_offset::uplink));
     p = write_blanks(p, 2);
     p = write_name_of(p, raw);
     p = write_blanks(p, 2);
     p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
     *p++ = '\n';
-    out.end_line(p);
+    return p;
+  }
+
+ private:
+  DateColumn date_;
+  UplinkColumn uplink_;
+};
+
+// The lines of an uplink listing, "%02u/%02u/%02u  %-20s  %10s  %s\n".
+class UplinkLine {
+ public:
+  static constexpr std::size_t RECORD_BYTES = STAT_REC_SIZE;
+
+  char* write(char* p, const std::uint8_t* raw) {
+    p = date_.write(p, decode_rec_date(raw + stat_rec_offset::received));
+    p = write_blanks(p, 2);
+    p = write_name_of(p, raw);
+    p = write_blanks(p, 2);
+    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
+    p = write_blanks(p, 2);
+    // The tag as its area's key has it: upper-cased, without the blanks at
+    // its end.
+    p = write_upper_tag(p, reinterpret_cast<const char*>(raw + stat_rec_offset::areatag));
+    *p++ = '\n';
+    return p;
+  }
+
+ private:
+  DateColumn date_;
+};
+
+// The lines of a run's files, each written by a Line from its record.
+template <class Line>
+void print_lines(ReportStream& out, FileView& records, const ListingRun& run) {
+  Line line;
+  std::uint8_t scratch[STAT_REC_SIZE];
+  const RunFiles files(run);
+  for (std::size_t k = 0; k < files.count(); ++k) {
+    files.fetch_ahead(records, k, Line::RECORD_BYTES);
+    const std::uint8_t* raw = record_at(records, files[k], scratch);
+    if (raw == nullptr) return;
+    out.end_line(line.write(out.begin_line(), raw));
   }
 }
 
@@ -342,7 +378,7 @@ void print_area_listings(ReportStream& out, AreaTable& table, FileView& records,
   print_listing(out, runs, [&](const ListingRun& run, ReportStream& piece) {
     const sorted_by_area& e = *order[run.group];
     if (run.heading) print_area_heading(piece, e);
-    if (run.chunk != nullptr) print_area_lines(piece, records, run);
+    if (run.chunk != nullptr) print_lines<AreaLine>(piece, records, run);
     if (run.total) print_listing_total(piece, e, 62);
   });
 }
@@ -354,30 +390,6 @@ void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
   out.rule(60);
 }
 
-void print_uplink_lines(ReportStream& out, FileView& records, const ListingRun& run) {
-  DateColumn date;
-  std::uint8_t scratch[STAT_REC_SIZE];
-  const RunFiles files(run);
-  for (std::size_t k = 0; k < files.count(); ++k) {
-    files.fetch_ahead(records, k, STAT_REC_SIZE);
-    // "%02u/%02u/%02u  %-20s  %10s  %s\n"
-    const std::uint8_t* raw = record_at(records, files[k], scratch);
-    if (raw == nullptr) return;
-    char* p = out.begin_line();
-    p = date.write(p, decode_rec_date(raw + stat_rec_offset::received));
-    p = write_blanks(p, 2);
-    p = write_name_of(p, raw);
-    p = write_blanks(p, 2);
-    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
-    p = write_blanks(p, 2);
-    // The tag as its area's key has it: upper-cased, without the blanks at
-    // its end.
-    p = write_upper_tag(p, reinterpret_cast<const char*>(raw + stat_rec_offset::areatag));
-    *p++ = '\n';
-    out.end_line(p);
-  }
-}
-
 // The listing by uplink, written in pieces on several threads.
 void print_uplink_listings(ReportStream& out, FileView& records,
                            const std::vector<sorted_by_node*>& order) {
@@ -386,7 +398,7 @@ void print_uplink_listings(ReportStream& out, FileView& records,
   print_listing(out, runs, [&](const ListingRun& run, ReportStream& piece) {
     const sorted_by_node& e = *order[run.group];
     if (run.heading) print_uplink_heading(piece, e);
-    if (run.chunk != nullptr) print_uplink_lines(piece, records, run);
+    if (run.chunk != nullptr) print_lines<UplinkLine>(piece, records, run);
     if (run.total) print_listing_total(piece, e, 60);
   });
 }
