@@ -96,9 +96,7 @@ struct area_key {
 }
 
 inline std::uint32_t hash_of(node_addr a) {
-  std::uint64_t h = static_cast<std::uint64_t>(a.zone) | static_cast<std::uint64_t>(a.net) << 16 |
-                    static_cast<std::uint64_t>(a.node) << 32 |
-                    static_cast<std::uint64_t>(a.point) << 48;
+  std::uint64_t h = addr_word(a);
   h ^= h >> 33;
   h *= 0xff51afd7ed558ccdULL;
   h ^= h >> 33;

@@ -138,9 +138,7 @@ inline SharedIndex::Prefix prefix_of(const area_key& key) {
   return {key.words[0], key.words[1], (key.words[2] | key.words[3] | key.words[4]) == 0};
 }
 inline SharedIndex::Prefix prefix_of(node_addr a) {
-  return {static_cast<std::uint64_t>(a.zone) | static_cast<std::uint64_t>(a.net) << 16 |
-              static_cast<std::uint64_t>(a.node) << 32 | static_cast<std::uint64_t>(a.point) << 48,
-          0, true};
+  return {addr_word(a), 0, true};
 }
 
 class KeyDirectory {

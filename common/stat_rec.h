@@ -33,6 +33,12 @@ struct node_addr {
   friend bool operator==(const node_addr&, const node_addr&) = default;
 };
 
+// The four components in one word, zone lowest: equal words, equal addresses.
+inline std::uint64_t addr_word(node_addr a) {
+  return std::uint64_t{a.zone} | std::uint64_t{a.net} << 16 | std::uint64_t{a.node} << 32 |
+         std::uint64_t{a.point} << 48;
+}
+
 // A date as a record stores it: three unsigned 16-bit fields, unchecked.
 struct rec_date {
   std::uint16_t day = 0;
