@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analyser/run_state.h"
+#include "common/address_column.h"
 #include "common/date_column.h"
 #include "common/day_calendar.h"
 #include "common/field_words.h"
@@ -150,27 +151,6 @@ void print_listing_total(ReportStream& out, const sorted_by_xxx& e, std::size_t 
   out.end_line(p);
 }
 
-// The uplink column of an area listing ("%-16s"), kept from line to line:
-// the files of an area mostly come from one uplink, and copying the
-// column's bytes is cheaper than formatting them again.
-class UplinkColumn {
- public:
-  char* write(char* p, node_addr addr) {
-    if (length_ == 0 || !(addr == addr_)) {
-      addr_ = addr;
-      length_ = static_cast<std::size_t>(write_addr_left(text_, addr, 16) - text_);
-    }
-    std::memcpy(p, text_, COPIED);
-    return p + length_;
-  }
-
- private:
-  static constexpr std::size_t COPIED = 24;  // more than "65535:65535/65535.65535"
-  node_addr addr_;
-  std::size_t length_ = 0;   // 0: no address yet
-  char text_[COPIED + 8]{};  // write_addr_left() may store a few bytes past the column
-};
-
 // A chunk of a group's queued files as a piece of a listing: the group's
 // heading goes with its first run, its total line with its last.
 struct ListingRun {
@@ -198,12 +178,14 @@ std::vector<std::size_t> listing_pieces(const std::vector<ListingRun>& runs) {
   return first;
 }
 
-// Writes a listing run by run with write_run(run, out), in pieces.
-template <class WriteRun>
+// Writes a listing run by run with write_run(run, line, out), in pieces;
+// the Line that writes a piece's lines keeps its columns from run to run.
+template <class Line, class WriteRun>
 void print_listing(ReportStream& out, const std::vector<ListingRun>& runs, WriteRun write_run) {
   const std::vector<std::size_t> first = listing_pieces(runs);
   put_pieces(out, first.size() - 1, [&](std::size_t k, ReportStream& piece) {
-    for (std::size_t r = first[k]; r < first[k + 1]; ++r) write_run(runs[r], piece);
+    Line line;
+    for (std::size_t r = first[k]; r < first[k + 1]; ++r) write_run(runs[r], line, piece);
   });
 }
 
@@ -328,7 +310,7 @@ class AreaLine {
 
  private:
   DateColumn date_;
-  UplinkColumn uplink_;
+  AddressColumn uplink_;
 };
 
 // The lines of an uplink listing, "%02u/%02u/%02u  %-20s  %10s  %s\n".
@@ -354,10 +336,9 @@ class UplinkLine {
   DateColumn date_;
 };
 
-// The lines of a run's files, each written by a Line from its record.
+// The lines of a run's files, each written by line from its record.
 template <class Line>
-void print_lines(ReportStream& out, FileView& records, const ListingRun& run) {
-  Line line;
+void print_lines(ReportStream& out, FileView& records, const ListingRun& run, Line& line) {
   std::uint8_t scratch[STAT_REC_SIZE];
   const RunFiles files(run);
   for (std::size_t k = 0; k < files.count(); ++k) {
@@ -375,12 +356,13 @@ void print_area_listings(ReportStream& out, AreaTable& table, FileView& records,
       listing_runs(order, [&](const sorted_by_area& e) -> const file_queue& {
         return table.files_of(e.position()).files;
       });
-  print_listing(out, runs, [&](const ListingRun& run, ReportStream& piece) {
-    const sorted_by_area& e = *order[run.group];
-    if (run.heading) print_area_heading(piece, e);
-    if (run.chunk != nullptr) print_lines<AreaLine>(piece, records, run);
-    if (run.total) print_listing_total(piece, e, 62);
-  });
+  print_listing<AreaLine>(out, runs,
+                          [&](const ListingRun& run, AreaLine& line, ReportStream& piece) {
+                            const sorted_by_area& e = *order[run.group];
+                            if (run.heading) print_area_heading(piece, e);
+                            if (run.chunk != nullptr) print_lines(piece, records, run, line);
+                            if (run.total) print_listing_total(piece, e, 62);
+                          });
 }
 
 void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
@@ -395,12 +377,13 @@ void print_uplink_listings(ReportStream& out, FileView& records,
                            const std::vector<sorted_by_node*>& order) {
   const std::vector<ListingRun> runs =
       listing_runs(order, [](const sorted_by_node& e) -> const file_queue& { return e.files; });
-  print_listing(out, runs, [&](const ListingRun& run, ReportStream& piece) {
-    const sorted_by_node& e = *order[run.group];
-    if (run.heading) print_uplink_heading(piece, e);
-    if (run.chunk != nullptr) print_lines<UplinkLine>(piece, records, run);
-    if (run.total) print_listing_total(piece, e, 60);
-  });
+  print_listing<UplinkLine>(out, runs,
+                            [&](const ListingRun& run, UplinkLine& line, ReportStream& piece) {
+                              const sorted_by_node& e = *order[run.group];
+                              if (run.heading) print_uplink_heading(piece, e);
+                              if (run.chunk != nullptr) print_lines(piece, records, run, line);
+                              if (run.total) print_listing_total(piece, e, 60);
+                            });
 }
 
 // A count right-aligned in width columns ("%5u"); the columns are blanked

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "analyser/run_state.h"
+#include "common/address_column.h"
 #include "common/date_column.h"
 #include "common/field_words.h"
 #include "common/text.h"
@@ -11,8 +12,8 @@ namespace orven {
 namespace {
 
 // A line for each record with the tag upper-cased (upper_case_tag()), on
-// one of the scan's threads: the date column is kept from one of its lines
-// to the next. The fields are read from the record as stored, not from a
+// one of the scan's threads: the date and uplink columns are kept from one
+// of its lines to the next. The fields are read from the record as stored, not from a
 // decoded copy: the texts would be copied there and read back at once.
 class UnsortedLine final : public RecordText {
  public:
@@ -21,7 +22,7 @@ class UnsortedLine final : public RecordText {
     const char* text = reinterpret_cast<const char*>(raw);
     char* p = date_.write(out, decode_rec_date(raw + stat_rec_offset::received));
     p = write_blanks(p, 2);
-    p = write_addr_left(p, decode_node_addr(raw + stat_rec_offset::uplink), 16);
+    p = uplink_.write(p, decode_node_addr(raw + stat_rec_offset::uplink));
     p = write_blanks(p, 2);
     const char* name = text + stat_rec_offset::file_name;
     p = write_field_left<FILE_NAME_SIZE>(p, name, field_length(name, FILE_NAME_SIZE));
@@ -35,6 +36,7 @@ class UnsortedLine final : public RecordText {
 
  private:
   DateColumn date_;
+  AddressColumn uplink_;
 };
 
 }  // namespace

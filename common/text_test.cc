@@ -5,6 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "common/address_column.h"
 
 namespace orven {
 namespace {
@@ -70,6 +73,29 @@ TEST(Writers, ColumnsAsPrintfFillsThem) {
         node_addr{65535, 65535, 65535, 65535}}) {
     std::snprintf(expected, sizeof expected, "%-16s", format_addr(addr).c_str());
     EXPECT_EQ(written([&](char* p) { return write_addr_left(p, addr, 16); }), expected);
+  }
+}
+
+// More addresses than the column keeps, met in no order, with the longest
+// ones among them: each line gets its own address's column, whatever the
+// column kept before.
+TEST(AddressColumn, EachLineGetsItsOwnAddress) {
+  std::vector<node_addr> pool = {{65535, 65535, 65535, 65535}, {0, 0, 0, 0}, {1, 2, 3, 0}};
+  for (std::uint16_t k = 0; pool.size() < 5000; ++k) {
+    pool.push_back({static_cast<std::uint16_t>(1 + k % 7), static_cast<std::uint16_t>(k * 37),
+                    static_cast<std::uint16_t>(k), static_cast<std::uint16_t>(k % 3 == 0 ? 0 : k)});
+  }
+  AddressColumn column;
+  std::uint32_t state = 1;
+  for (int line = 0; line < 40000; ++line) {
+    state = state * 1103515245u + 12345u;
+    // Runs of the same few addresses as well as jumps all over the pool.
+    const std::size_t pick = line % 4 == 0 ? (state >> 8) % pool.size() : (state >> 8) % 8;
+    const node_addr addr = pool[pick];
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%-16s", format_addr(addr).c_str());
+    char buffer[64];
+    ASSERT_EQ(std::string(buffer, column.write(buffer, addr)), expected) << line;
   }
 }
 
