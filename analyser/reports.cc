@@ -178,17 +178,6 @@ std::vector<std::size_t> listing_pieces(const std::vector<ListingRun>& runs) {
   return first;
 }
 
-// Writes a listing run by run with write_run(run, line, out), in pieces;
-// the Line that writes a piece's lines keeps its columns from run to run.
-template <class Line, class WriteRun>
-void print_listing(ReportStream& out, const std::vector<ListingRun>& runs, WriteRun write_run) {
-  const std::vector<std::size_t> first = listing_pieces(runs);
-  put_pieces(out, first.size() - 1, [&](std::size_t k, ReportStream& piece) {
-    Line line;
-    for (std::size_t r = first[k]; r < first[k + 1]; ++r) write_run(runs[r], line, piece);
-  });
-}
-
 // The runs of the files of each group, the groups in order.
 template <class Entry, class QueueOf>
 std::vector<ListingRun> listing_runs(const std::vector<Entry*>& order, QueueOf queue_of) {
@@ -349,20 +338,34 @@ void print_lines(ReportStream& out, FileView& records, const ListingRun& run, Li
   }
 }
 
-// The listing by area, written in pieces on several threads.
+// A listing of the groups in order, written in pieces on several threads:
+// each group's heading (print_heading), the lines of the files in its queue
+// (queue_of) and its total line under a rule of rule_width.
+template <class Line, class Entry, class QueueOf, class PrintHeading>
+void print_listing(ReportStream& out, FileView& records, const std::vector<Entry*>& order,
+                   QueueOf queue_of, PrintHeading print_heading, std::size_t rule_width) {
+  const std::vector<ListingRun> runs = listing_runs(order, queue_of);
+  const std::vector<std::size_t> first = listing_pieces(runs);
+  put_pieces(out, first.size() - 1, [&](std::size_t k, ReportStream& piece) {
+    Line line;  // its columns kept from run to run
+    for (std::size_t r = first[k]; r < first[k + 1]; ++r) {
+      const ListingRun& run = runs[r];
+      const Entry& e = *order[run.group];
+      if (run.heading) print_heading(piece, e);
+      if (run.chunk != nullptr) print_lines(piece, records, run, line);
+      if (run.total) print_listing_total(piece, e, rule_width);
+    }
+  });
+}
+
 void print_area_listings(ReportStream& out, AreaTable& table, FileView& records,
                          const std::vector<sorted_by_area*>& order) {
-  const std::vector<ListingRun> runs =
-      listing_runs(order, [&](const sorted_by_area& e) -> const file_queue& {
+  print_listing<AreaLine>(
+      out, records, order,
+      [&](const sorted_by_area& e) -> const file_queue& {
         return table.files_of(e.position()).files;
-      });
-  print_listing<AreaLine>(out, runs,
-                          [&](const ListingRun& run, AreaLine& line, ReportStream& piece) {
-                            const sorted_by_area& e = *order[run.group];
-                            if (run.heading) print_area_heading(piece, e);
-                            if (run.chunk != nullptr) print_lines(piece, records, run, line);
-                            if (run.total) print_listing_total(piece, e, 62);
-                          });
+      },
+      print_area_heading, 62);
 }
 
 void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
@@ -372,18 +375,11 @@ void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
   out.rule(60);
 }
 
-// The listing by uplink, written in pieces on several threads.
 void print_uplink_listings(ReportStream& out, FileView& records,
                            const std::vector<sorted_by_node*>& order) {
-  const std::vector<ListingRun> runs =
-      listing_runs(order, [](const sorted_by_node& e) -> const file_queue& { return e.files; });
-  print_listing<UplinkLine>(out, runs,
-                            [&](const ListingRun& run, UplinkLine& line, ReportStream& piece) {
-                              const sorted_by_node& e = *order[run.group];
-                              if (run.heading) print_uplink_heading(piece, e);
-                              if (run.chunk != nullptr) print_lines(piece, records, run, line);
-                              if (run.total) print_listing_total(piece, e, 60);
-                            });
+  print_listing<UplinkLine>(
+      out, records, order, [](const sorted_by_node& e) -> const file_queue& { return e.files; },
+      print_uplink_heading, 60);
 }
 
 // A count right-aligned in width columns ("%5u"); the columns are blanked
