@@ -9,10 +9,10 @@
 #pragma once
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "common/stat_rec.h"
 #include "common/text.h"
@@ -28,16 +28,17 @@ class AddressColumn {
   char* write(char* p, node_addr addr) {
     const std::uint64_t key = addr_word(addr);
     const std::size_t at = (key * 0x9E3779B97F4A7C15ULL) >> (64 - INDEX_BITS);
-    Entry& e = entries_[at];
-    if (lengths_[at] != 0 && e.key == key) {
+    std::uint8_t& length = table_->lengths[at];
+    Entry& e = table_->entries[at];
+    if (length != 0 && e.key == key) {
       std::memcpy(p, e.text, COPIED);
-      return p + lengths_[at];
+      return p + length;
     }
     // Formatted where it goes, and kept from there: the line goes on
     // while the copy waits for the stores.
     char* end = write_addr_left(p, addr, WIDTH);
     e.key = key;
-    lengths_[at] = static_cast<std::uint8_t>(end - p);
+    length = static_cast<std::uint8_t>(end - p);
     std::memcpy(e.text, p, COPIED);
     return end;
   }
@@ -45,14 +46,21 @@ class AddressColumn {
  private:
   static constexpr unsigned INDEX_BITS = 11;
 
+  static constexpr std::size_t ENTRIES = std::size_t{1} << INDEX_BITS;
+
   struct Entry {
     std::uint64_t key;
     char text[COPIED + 8];  // write_addr_left() may store a few bytes past the column
   };
   // Only the lengths are set at first, a listing makes a table for each of
-  // its pieces; an entry is written when it is first used.
-  std::array<std::uint8_t, std::size_t{1} << INDEX_BITS> lengths_{};  // 0: none yet
-  std::array<Entry, std::size_t{1} << INDEX_BITS> entries_;
+  // its pieces; an entry is written when it is first used. Not on the
+  // stack, 80 KB: a thread's stack may be as small as the stack limit
+  // (ulimit -s) makes it.
+  struct Table {
+    std::array<std::uint8_t, ENTRIES> lengths{};  // 0: none yet
+    std::array<Entry, ENTRIES> entries;
+  };
+  const std::unique_ptr<Table> table_{new Table};  // throws std::bad_alloc
 };
 
 }  // namespace orven

@@ -503,6 +503,31 @@ TEST(Report, FewCoresGiveWhatAllCoresGive) {
   }
 }
 
+// A stack limit as small as 64 KB (ulimit -s), which also bounds the stack
+// of every thread, changes no listing: what a listing's lines keep from line
+// to line is not kept on the stack.
+TEST(Report, SmallStackLimitChangesNoListing) {
+  if (under_runner()) GTEST_SKIP() << "a shell between runner and program";
+  TempDir dir;
+  write_file(dir.file("ORVEN.STA"), many_records(60000));
+  std::vector<std::vector<std::string>> pins = {{}};
+  for (const std::string& cpus : few_cpu_lists()) pins.push_back({"taskset", "-c", cpus});
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"/A", "/L"}, {"/U"}}) {
+    const RunResult unlimited = run_analyser(dir.path(), args);
+    ASSERT_EQ(unlimited.status, 0) << args[0];
+    for (const std::vector<std::string>& pin : pins) {
+      RunOptions limited;
+      limited.prefix = {"sh", "-c", "ulimit -s 64 && exec \"$@\"", "sh"};
+      limited.prefix.insert(limited.prefix.end(), pin.begin(), pin.end());
+      const RunResult r = run_analyser(dir.path(), args, limited);
+      const std::string where = pin.empty() ? "all cores" : pin.back();
+      EXPECT_EQ(r.status, 0) << args[0] << " on " << where << ": " << r.err;
+      EXPECT_EQ(r.out, unlimited.out) << args[0] << " on " << where;
+    }
+  }
+}
+
 // A listing reads its files again when it prints them: a file cut after
 // they were counted ends the run with the read error, never with a crash.
 TEST(Report, FileCutBeforeTheListingIsPrintedEndsWith99) {
