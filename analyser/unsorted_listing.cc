@@ -13,8 +13,9 @@ namespace {
 
 // A line for each record with the tag upper-cased (upper_case_tag()), on
 // one of the scan's threads: the date and uplink columns are kept from one
-// of its lines to the next. The fields are read from the record as stored, not from a
-// decoded copy: the texts would be copied there and read back at once.
+// of its lines to the next. The fields are read from the record as stored,
+// not from a decoded copy: the texts would be copied there and read back at
+// once.
 class UnsortedLine final : public RecordText {
  public:
   // "%02u/%02u/%02u  %-16s  %-20s  %10s  %s\n" at out; returns its end.
