@@ -67,44 +67,41 @@ void PeriodCells::merge_side() {
 
   PackedCells merged;
   std::vector<std::uint32_t> backs;
-  // The packed cells after the merge: those copied as they stand, and
-  // those put again (cells), less those taken apart to be put (decoded).
-  std::size_t cells = 0, decoded = 0, p = 0, s = 0;
-  const auto put = [&](const TrafficCell& cell) {
-    merged.put(cell);
-    ++cells;
+  // The side cells that become cells of their own, not added to one of
+  // their period's.
+  std::size_t added = 0, p = 0, s = 0;
+  const auto put_side = [&] {
+    merged.put({side_[s].group, side_[s].files, side_[s].bytes});
+    ++added;
   };
   while (p < closed_backs_.size() || s < side_.size()) {
     const std::uint32_t back = p == closed_backs_.size() ? side_[s].back
                                : s == side_.size()       ? closed_backs_[p]
                                                    : std::max(closed_backs_[p], side_[s].back);
     const auto side_here = [&] { return s < side_.size() && side_[s].back == back; };
-    if (p < closed_backs_.size() && closed_backs_[p] == back && !side_here()) {
+    const bool closed_here = p < closed_backs_.size() && closed_backs_[p] == back;
+    if (closed_here && !side_here()) {
       // Most periods have no side cells: their bytes stay as they are.
       merged.append_period(closed_, p++);
-      backs.push_back(back);
-      continue;
+    } else {
+      if (closed_here) {
+        closed_.for_each(p++, [&](TrafficCell cell) {
+          for (; side_here() && side_[s].group < cell.group; ++s) put_side();
+          if (side_here() && side_[s].group == cell.group) {
+            cell.files += side_[s].files;
+            cell.bytes += side_[s++].bytes;
+          }
+          merged.put(cell);
+        });
+      }
+      for (; side_here(); ++s) put_side();
+      merged.end_period();
     }
-    if (p < closed_backs_.size() && closed_backs_[p] == back) {
-      closed_.for_each(p++, [&](TrafficCell cell) {
-        ++decoded;
-        for (; side_here() && side_[s].group < cell.group; ++s) {
-          put({side_[s].group, side_[s].files, side_[s].bytes});
-        }
-        if (side_here() && side_[s].group == cell.group) {
-          cell.files += side_[s].files;
-          cell.bytes += side_[s++].bytes;
-        }
-        put(cell);
-      });
-    }
-    for (; side_here(); ++s) put({side_[s].group, side_[s].files, side_[s].bytes});
-    merged.end_period();
     backs.push_back(back);
   }
   closed_ = std::move(merged);
   closed_backs_ = std::move(backs);
-  closed_cells_ = closed_cells_ - decoded + cells;
+  closed_cells_ += added;
   side_.clear();
 }
 
