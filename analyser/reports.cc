@@ -198,7 +198,6 @@ void print_area_heading(ReportStream& out, const sorted_by_area& e) {
   out.put("Area: ");
   out.put(trim_right(e.tag_text()));
   out.put("\n Received       Uplink         File                    Size\n");
-  out.rule(62);
 }
 
 // The record numbered index, read again; null when it cannot be had (the
@@ -339,8 +338,8 @@ void print_lines(ReportStream& out, FileView& records, const ListingRun& run, Li
 }
 
 // A listing of the groups in order, written in pieces on several threads:
-// each group's heading (print_heading), the lines of the files in its queue
-// (queue_of) and its total line under a rule of rule_width.
+// each group's heading (print_heading) over a rule of rule_width, the lines
+// of the files in its queue (queue_of) and its total line under another.
 template <class Line, class Entry, class QueueOf, class PrintHeading>
 void print_listing(ReportStream& out, FileView& records, const std::vector<Entry*>& order,
                    QueueOf queue_of, PrintHeading print_heading, std::size_t rule_width) {
@@ -351,7 +350,10 @@ void print_listing(ReportStream& out, FileView& records, const std::vector<Entry
     for (std::size_t r = first[k]; r < first[k + 1]; ++r) {
       const ListingRun& run = runs[r];
       const Entry& e = *order[run.group];
-      if (run.heading) print_heading(piece, e);
+      if (run.heading) {
+        print_heading(piece, e);
+        piece.rule(rule_width);
+      }
       if (run.chunk != nullptr) print_lines(piece, records, run, line);
       if (run.total) print_listing_total(piece, e, rule_width);
     }
@@ -372,7 +374,6 @@ void print_uplink_heading(ReportStream& out, const sorted_by_node& e) {
   out.put("UpLink: ");
   out.put(format_addr(e.uplink));
   out.put("\n Received    File                    Size    Area\n");
-  out.rule(60);
 }
 
 void print_uplink_listings(ReportStream& out, FileView& records,
