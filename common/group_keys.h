@@ -32,15 +32,17 @@ struct area_key {
 // independent of each other, and one to fold their sum. Most tags have
 // fewer than 17 characters: their last three words are NULs, which are
 // left out.
-[[gnu::always_inline]] inline std::uint32_t key_hash(const area_key& key, std::size_t length) {
-  static constexpr std::uint64_t factors[AREATAG_WORDS] = {
-      0x9e3779b97f4a7c15ULL, 0xc2b2ae3d27d4eb4fULL, 0x165667b19e3779f9ULL, 0xd6e8feb86659fd93ULL,
-      0xff51afd7ed558ccdULL};
-  std::uint64_t h = key.words[0] * factors[0] + key.words[1] * factors[1];
+[[gnu::always_inline]] inline std::uint32_t words_hash(std::uint64_t w0, std::uint64_t w1,
+                                                       std::uint64_t w2, std::uint64_t w3,
+                                                       std::uint64_t w4, std::size_t length) {
+  std::uint64_t h = w0 * 0x9e3779b97f4a7c15ULL + w1 * 0xc2b2ae3d27d4eb4fULL;
   if (length > 16) {
-    for (std::size_t w = 2; w < AREATAG_WORDS; ++w) h += key.words[w] * factors[w];
+    h += w2 * 0x165667b19e3779f9ULL + w3 * 0xd6e8feb86659fd93ULL + w4 * 0xff51afd7ed558ccdULL;
   }
   return static_cast<std::uint32_t>(((h ^ (h >> 32)) * 0xc4ceb9fe1a85ec53ULL) >> 32);
+}
+[[gnu::always_inline]] inline std::uint32_t key_hash(const area_key& key, std::size_t length) {
+  return words_hash(key.words[0], key.words[1], key.words[2], key.words[3], key.words[4], length);
 }
 
 // The key words of the record's tag of length bytes (its text, NULs after
@@ -60,14 +62,15 @@ struct area_key {
 }
 
 // key_of() of the tag field at tag (AREATAG_SIZE bytes of a record) once
-// upper-cased, made in registers from the field itself: a copy that is
-// upper-cased in place and read again costs stores and loads that wait for
-// each other. Gives the length of the tag's text too.
-[[gnu::always_inline]] inline area_key upper_key_of(const std::uint8_t* tag, std::size_t& length,
-                                                    std::uint32_t& hash) {
+// upper-cased, made in registers from the field itself and stored once in
+// key: a key built in memory and copied in wider pieces, or a copy of the
+// field upper-cased in place, waits for its own stores. Gives the length of
+// the tag's text too.
+[[gnu::always_inline]] inline void upper_key_of(const std::uint8_t* tag, area_key& key,
+                                                std::size_t& length, std::uint32_t& hash) {
   constexpr std::uint64_t ones = 0x0101010101010101ULL;
   constexpr std::uint64_t high = 0x8080808080808080ULL;
-  std::uint64_t words[AREA_KEY_WORDS];
+  std::uint64_t words[2];
   std::memcpy(&words[0], tag, 8);
   std::memcpy(&words[1], tag + 8, 8);
   const char* text = reinterpret_cast<const char*>(tag);
@@ -85,14 +88,26 @@ struct area_key {
   } else {
     length = field_length(text, AREATAG_SIZE);
   }
-  area_key key;
-  const std::size_t used = length < 16 ? 2 : AREA_KEY_WORDS;
-  for (std::size_t w = 2; w < used; ++w) std::memcpy(&words[w], tag + 8 * w, 8);
-  for (std::size_t w = 0; w < used; ++w) {
-    key.words[w] = upper_tag_word(words[w] & text_lanes(length, w), length, w);
+  // Named words, not an array, so that they stay in registers.
+  const std::uint64_t w0 = upper_tag_word(words[0] & text_lanes(length, 0), length, 0);
+  const std::uint64_t w1 = upper_tag_word(words[1] & text_lanes(length, 1), length, 1);
+  std::uint64_t w2 = 0, w3 = 0, w4 = 0;
+  if (length >= 16) {
+    const auto upper_word = [&](std::size_t w) {
+      std::uint64_t word;
+      std::memcpy(&word, tag + 8 * w, 8);
+      return upper_tag_word(word & text_lanes(length, w), length, w);
+    };
+    w2 = upper_word(2);
+    w3 = upper_word(3);
+    w4 = upper_word(4);
   }
-  hash = key_hash(key, length);
-  return key;
+  key.words[0] = w0;
+  key.words[1] = w1;
+  key.words[2] = w2;
+  key.words[3] = w3;
+  key.words[4] = w4;
+  hash = words_hash(w0, w1, w2, w3, w4, length);
 }
 
 inline std::uint32_t hash_of(node_addr a) {

@@ -39,7 +39,7 @@ std::uint32_t RecordScanner::scan(const std::uint8_t* raw, std::size_t count, Sc
     if (areas_) {
       PendingArea& next = pending_[k % AHEAD];
       std::size_t length;
-      next.key = upper_key_of(rec + stat_rec_offset::areatag, length, next.hash);
+      upper_key_of(rec + stat_rec_offset::areatag, next.key, length, next.hash);
       next.length = static_cast<std::uint8_t>(length);
       keys_.prefetch_area(next.hash);
     }
