@@ -113,14 +113,25 @@ class SharedIndex {
   }
   void prefetch(std::uint32_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
-  // Under the lock: true when one more key leaves the index at most half full.
-  bool has_room() const { return 2 * (used_ + 1) <= mask_ + 1; }
+  // Under the lock: true when one more key leaves the index at most a
+  // quarter full while it is small, at most half full when it is bigger.
+  // A small index stays in the processor's cache, where what a lookup
+  // costs is the guess of where its probes end: at half full, twice as
+  // many of those guesses went wrong on even traffic over 2,000 areas, and
+  // the totals on one processor were up to a tenth slower. A big one is
+  // fetched from memory anyway, and twice its size would be memory that no
+  // cache holds.
+  bool has_room() const {
+    const std::size_t slots = mask_ + 1;
+    return (slots <= SPARSE_SLOTS ? 4 : 2) * (used_ + 1) <= slots;
+  }
   std::size_t size() const { return mask_ + 1; }
   // Under the lock, with has_room(); number is below 2^31 - 1.
   void insert(std::uint32_t hash, const Prefix& key, std::uint32_t number);
 
  private:
   static constexpr std::uint32_t WHOLE = std::uint32_t{1} << 31;
+  static constexpr std::size_t SPARSE_SLOTS = 16384;  // 384 KB
   struct Slot {
     // The hash, the number + 1 and WHOLE; 0 in a free slot. Released
     // after the words: a thread that sees it sees them.
