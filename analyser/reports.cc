@@ -291,7 +291,7 @@ class AreaLine {
     p = write_blanks(p, 2);
     p = write_name_of(p, raw);
     p = write_blanks(p, 2);
-    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
+    p = write_size_column(p, load_u32(raw + stat_rec_offset::size));
     *p++ = '\n';
     return p;
   }
@@ -311,7 +311,7 @@ class UplinkLine {
     p = write_blanks(p, 2);
     p = write_name_of(p, raw);
     p = write_blanks(p, 2);
-    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
+    p = write_size_column(p, load_u32(raw + stat_rec_offset::size));
     p = write_blanks(p, 2);
     // The tag as its area's key has it: upper-cased, without the blanks at
     // its end.

@@ -28,7 +28,7 @@ class UnsortedLine final : public RecordText {
     const char* name = text + stat_rec_offset::file_name;
     p = write_field_left<FILE_NAME_SIZE>(p, name, field_length(name, FILE_NAME_SIZE));
     p = write_blanks(p, 2);
-    p = write_thousands(p, load_u32(raw + stat_rec_offset::size), 10);
+    p = write_size_column(p, load_u32(raw + stat_rec_offset::size));
     p = write_blanks(p, 2);
     p = write_upper_tag(p, text + stat_rec_offset::areatag);
     *p++ = '\n';

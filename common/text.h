@@ -183,6 +183,14 @@ constexpr std::array<char, 4000> make_groups() {
   return groups;
 }
 inline constexpr std::array<char, 4000> GROUPS = make_groups();
+// 0 in bytes 0 to 15, 0xff in 16 to 31: the 8 bytes from 16 - n + b are a
+// word's lanes from byte n on, for the word at byte b of a 16-byte text.
+constexpr std::array<unsigned char, 32> make_lanes_from() {
+  std::array<unsigned char, 32> t{};
+  for (std::size_t k = 16; k < 32; ++k) t[k] = 0xff;
+  return t;
+}
+inline constexpr std::array<unsigned char, 32> LANES_FROM = make_lanes_from();
 }  // namespace text_detail
 
 // value with a "," between groups of three digits, right-aligned in width
@@ -202,6 +210,55 @@ inline char* write_thousands(char* out, std::uint64_t value, std::size_t width =
   }
   write_digits_before(p, value);
   return end;
+}
+
+// A record's size as write_thousands(out, size, 10) writes it, for the
+// lines of a report: the text padded with zeros to ten digits is put
+// together in two words, the lanes before the number blanked, and sixteen
+// bytes stored from where the column begins, so the number's length steers
+// no branch. There must be room for sixteen bytes; the bytes after the
+// column are overwritten by what the line writes next.
+inline char* write_size_column(char* out, std::uint32_t size) {
+  constexpr std::size_t WIDTH = 10;
+  if constexpr (std::endian::native == std::endian::little) {
+    const std::uint32_t billions = size / 1000000000;  // 0 to 4
+    const std::uint32_t below_billions = size % 1000000000;
+    const std::uint32_t millions = below_billions / 1000000;
+    const std::uint32_t thousands = below_billions / 1000 % 1000;
+    const std::uint32_t units = below_billions % 1000;
+    // Bytes 0 to 15: three blanks, the billions' digit and the three
+    // groups (",ddd" each): 13 characters "d,ddd,ddd,ddd" at bytes 3 to 15.
+    std::uint32_t millions_group;
+    std::memcpy(&millions_group, text_detail::GROUPS.data() + 4 * millions, 4);
+    std::uint64_t low = std::uint64_t{0x202020} | std::uint64_t{'0' + billions} << 24 |
+                        std::uint64_t{millions_group} << 32;
+    std::uint32_t thousands_group;
+    std::uint32_t units_group;
+    std::memcpy(&thousands_group, text_detail::GROUPS.data() + 4 * thousands, 4);
+    std::memcpy(&units_group, text_detail::GROUPS.data() + 4 * units, 4);
+    std::uint64_t high = std::uint64_t{thousands_group} | std::uint64_t{units_group} << 32;
+    // The number is the last length bytes; the ones before it become blanks.
+    const std::size_t length = thousands_length(size);
+    const std::size_t number_at = 16 - length;  // 3 to 15
+    constexpr std::uint64_t blanks = 0x2020202020202020ULL;
+    std::uint64_t low_kept;
+    std::uint64_t high_kept;
+    std::memcpy(&low_kept, text_detail::LANES_FROM.data() + 16 - number_at, 8);
+    std::memcpy(&high_kept, text_detail::LANES_FROM.data() + 24 - number_at, 8);
+    low = (low & low_kept) | (blanks & ~low_kept);
+    high = (high & high_kept) | (blanks & ~high_kept);
+    // The column is the last max(WIDTH, length) bytes, 10 to 13: the words
+    // are moved down by the 3 to 6 bytes before it.
+    const std::size_t columns = length > WIDTH ? length : WIDTH;
+    const unsigned shift = static_cast<unsigned>(8 * (16 - columns));  // 24 to 48
+    const std::uint64_t first = low >> shift | high << (64 - shift);
+    const std::uint64_t second = high >> shift;
+    std::memcpy(out, &first, 8);
+    std::memcpy(out + 8, &second, 8);
+    return out + columns;
+  } else {
+    return write_thousands(out, size, WIDTH);
+  }
 }
 
 // zone:net/node, or zone:net/node.point when point is not 0.

@@ -67,6 +67,13 @@ TEST(Writers, ColumnsAsPrintfFillsThem) {
     std::snprintf(expected, sizeof expected, "%10s", format_thousands(value).c_str());
     EXPECT_EQ(written([&](char* p) { return write_thousands(p, value, 10); }), expected);
   }
+  for (const std::uint32_t size :
+       {0u,        7u,         99u,        100u,        999u,        1000u,      9999u,
+        10000u,    99999u,     100000u,    999999u,     1000000u,    9999999u,   10000000u,
+        99999999u, 100000000u, 999999999u, 1000000000u, 1234567890u, 4294967295u}) {
+    std::snprintf(expected, sizeof expected, "%10s", format_thousands(size).c_str());
+    EXPECT_EQ(written([&](char* p) { return write_size_column(p, size); }), expected);
+  }
   for (const node_addr addr :
        {node_addr{0, 0, 0, 0}, node_addr{1, 2, 3, 0}, node_addr{2, 5020, 960, 1},
         node_addr{1, 40000, 7, 0}, node_addr{10, 100, 1000, 10000},
