@@ -100,6 +100,28 @@ TEST(RecordScan, EveryRecordInFileOrderWhateverTheThreads) {
   }
 }
 
+// Thousands of areas, met again and again, each keep one number while the
+// index of the keys grows from a small one to big ones, whatever the threads.
+TEST(RecordScan, ManyAreasKeepTheirNumbersAsTheIndexGrows) {
+  constexpr int AREAS = 40000;
+  StatFile file;
+  for (int round = 0; round < 2; ++round) {
+    for (int a = 0; a < AREAS; ++a)
+      file.add({.areatag = "Area." + std::to_string(a * 7919 % AREAS)});
+  }
+  TempDir dir;
+  testing::write_file(dir.file("ORVEN.STA"), file.bytes());
+  for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
+    const ScanResult result = scan(*open(dir.file("ORVEN.STA")), 2 * AREAS, workers);
+    ASSERT_TRUE(result.status) << workers;
+    ASSERT_EQ(result.records.size(), 2u * AREAS) << workers;
+    for (std::size_t k = 0; k < result.records.size(); ++k) {
+      ASSERT_EQ(result.records[k].area, "AREA." + std::to_string(k % AREAS * 7919 % AREAS))
+          << workers << " " << k;
+    }
+  }
+}
+
 // Tags alike in their first sixteen characters, or alike but for their
 // case, are told apart or found the same as their texts say.
 TEST(RecordScan, AreasByTheirWholeUpperCasedTags) {
