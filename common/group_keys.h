@@ -88,16 +88,18 @@ struct area_key {
   } else {
     length = field_length(text, AREATAG_SIZE);
   }
+  const auto upper_word = [&](std::size_t w) {
+    std::uint64_t word;
+    std::memcpy(&word, tag + 8 * w, 8);
+    return upper_tag_word(word & text_lanes(length, w), length, w);
+  };
   // Named words, not an array, so that they stay in registers.
-  const std::uint64_t w0 = upper_tag_word(words[0] & text_lanes(length, 0), length, 0);
-  const std::uint64_t w1 = upper_tag_word(words[1] & text_lanes(length, 1), length, 1);
-  std::uint64_t w2 = 0, w3 = 0, w4 = 0;
+  const std::uint64_t w0 = upper_word(0);
+  const std::uint64_t w1 = upper_word(1);
+  std::uint64_t w2 = 0;
+  std::uint64_t w3 = 0;
+  std::uint64_t w4 = 0;
   if (length >= 16) {
-    const auto upper_word = [&](std::size_t w) {
-      std::uint64_t word;
-      std::memcpy(&word, tag + 8 * w, 8);
-      return upper_tag_word(word & text_lanes(length, w), length, w);
-    };
     w2 = upper_word(2);
     w3 = upper_word(3);
     w4 = upper_word(4);
