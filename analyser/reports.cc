@@ -11,7 +11,6 @@
 
 #include "analyser/run_state.h"
 #include "common/address_column.h"
-#include "common/date_column.h"
 #include "common/day_calendar.h"
 #include "common/field_words.h"
 #include "common/report_pieces.h"
@@ -285,7 +284,7 @@ class AreaLine {
   static constexpr std::size_t RECORD_BYTES = stat_rec_offset::areatag;
 
   char* write(char* p, const std::uint8_t* raw) {
-    p = date_.write(p, decode_rec_date(raw + stat_rec_offset::received));
+    p = write_date(p, decode_rec_date(raw + stat_rec_offset::received));
     p = write_blanks(p, 2);
     p = uplink_.write(p, decode_node_addr(raw + stat_rec_offset::uplink));
     p = write_blanks(p, 2);
@@ -297,7 +296,6 @@ class AreaLine {
   }
 
  private:
-  DateColumn date_;
   AddressColumn uplink_;
 };
 
@@ -307,7 +305,7 @@ class UplinkLine {
   static constexpr std::size_t RECORD_BYTES = STAT_REC_SIZE;
 
   char* write(char* p, const std::uint8_t* raw) {
-    p = date_.write(p, decode_rec_date(raw + stat_rec_offset::received));
+    p = write_date(p, decode_rec_date(raw + stat_rec_offset::received));
     p = write_blanks(p, 2);
     p = write_name_of(p, raw);
     p = write_blanks(p, 2);
@@ -319,9 +317,6 @@ class UplinkLine {
     *p++ = '\n';
     return p;
   }
-
- private:
-  DateColumn date_;
 };
 
 // The lines of a run's files, each written by line from its record.

@@ -1,7 +1,8 @@
-// The date column of a listing ("%02u/%02u/%02u"), kept from line to line:
-// the lines of a listing come in date order, many of them with the date of
+// The date column of the unsorted listing ("%02u/%02u/%02u"), kept from
+// line to line: its lines come in file order, most of them with the date of
 // the line before, and copying the column's bytes is cheaper than
-// formatting them again.
+// formatting them again. The grouped listings, whose lines change their date
+// at nearly every line, write each date (write_date()).
 #pragma once
 
 #include <cstddef>

@@ -298,8 +298,29 @@ inline char* write_addr_left(char* out, node_addr addr, std::size_t width) {
   return end;
 }
 
-// dd/mm/yyyy as "%02u/%02u/%02u" prints it.
+// dd/mm/yyyy as "%02u/%02u/%02u" prints it. A date of two-digit day and
+// month and a four-digit year, as nearly every record has, is put together
+// in a word and two bytes: no length steers a branch, and a listing's lines
+// in the order of their groups meet a new date at nearly every line.
 inline char* write_date(char* out, rec_date date) {
+  if constexpr (std::endian::native == std::endian::little) {
+    if (date.day < 100 && date.month < 100 && date.year >= 1000 && date.year < 10000) [[likely]] {
+      std::uint16_t day;
+      std::uint16_t month;
+      std::uint16_t century;
+      std::uint16_t year;
+      std::memcpy(&day, DIGIT_PAIRS + 2 * date.day, 2);
+      std::memcpy(&month, DIGIT_PAIRS + 2 * date.month, 2);
+      std::memcpy(&century, DIGIT_PAIRS + 2 * (date.year / 100), 2);
+      std::memcpy(&year, DIGIT_PAIRS + 2 * (date.year % 100), 2);
+      const std::uint64_t word = std::uint64_t{day} | std::uint64_t{'/'} << 16 |
+                                 std::uint64_t{month} << 24 | std::uint64_t{'/'} << 40 |
+                                 std::uint64_t{century} << 48;
+      std::memcpy(out, &word, 8);
+      std::memcpy(out + 8, &year, 2);
+      return out + 10;
+    }
+  }
   out = write_two_digits(out, date.day);
   *out++ = '/';
   out = write_two_digits(out, date.month);

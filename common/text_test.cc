@@ -74,6 +74,15 @@ TEST(Writers, ColumnsAsPrintfFillsThem) {
     std::snprintf(expected, sizeof expected, "%10s", format_thousands(size).c_str());
     EXPECT_EQ(written([&](char* p) { return write_size_column(p, size); }), expected);
   }
+  // The records' dates are not checked: any field may have any width.
+  for (const rec_date date :
+       {rec_date{17, 8, 1997}, rec_date{1, 1, 1000}, rec_date{31, 12, 9999}, rec_date{0, 0, 0},
+        rec_date{9, 7, 999}, rec_date{99, 99, 10000}, rec_date{100, 5, 2024},
+        rec_date{5, 100, 2024}, rec_date{65535, 65535, 65535}}) {
+    std::snprintf(expected, sizeof expected, "%02u/%02u/%02u", unsigned{date.day},
+                  unsigned{date.month}, unsigned{date.year});
+    EXPECT_EQ(written([&](char* p) { return write_date(p, date); }), expected);
+  }
   for (const node_addr addr :
        {node_addr{0, 0, 0, 0}, node_addr{1, 2, 3, 0}, node_addr{2, 5020, 960, 1},
         node_addr{1, 40000, 7, 0}, node_addr{10, 100, 1000, 10000},
