@@ -106,8 +106,9 @@ TEST(RecordScan, ManyAreasKeepTheirNumbersAsTheIndexGrows) {
   constexpr int AREAS = 40000;
   StatFile file;
   for (int round = 0; round < 2; ++round) {
-    for (int a = 0; a < AREAS; ++a)
+    for (int a = 0; a < AREAS; ++a) {
       file.add({.areatag = "Area." + std::to_string(a * 7919 % AREAS)});
+    }
   }
   TempDir dir;
   testing::write_file(dir.file("ORVEN.STA"), file.bytes());
