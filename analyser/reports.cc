@@ -341,7 +341,7 @@ void print_listing(ReportStream& out, FileView& records, const std::vector<Entry
   const std::vector<ListingRun> runs = listing_runs(order, queue_of);
   const std::vector<std::size_t> first = listing_pieces(runs);
   put_pieces(out, first.size() - 1, [&](std::size_t k, ReportStream& piece) {
-    Line line;  // its columns kept from run to run
+    Line line;  // what it keeps of the lines before (the uplink columns) lasts from run to run
     for (std::size_t r = first[k]; r < first[k + 1]; ++r) {
       const ListingRun& run = runs[r];
       const Entry& e = *order[run.group];

@@ -48,13 +48,16 @@ class AddressColumn {
 
   static constexpr std::size_t ENTRIES = std::size_t{1} << INDEX_BITS;
 
+  // 32 bytes: an entry never spans two cache lines. The column is
+  // formatted in the line, where there is room past it, and only copied
+  // here.
   struct Entry {
     std::uint64_t key;
-    char text[COPIED + 8];  // write_addr_left() may store a few bytes past the column
+    char text[COPIED];
   };
   // Only the lengths are set at first, a listing makes a table for each of
   // its pieces; an entry is written when it is first used. Not on the
-  // stack, 80 KB: a thread's stack may be as small as the stack limit
+  // stack, 66 KB: a thread's stack may be as small as the stack limit
   // (ulimit -s) makes it.
   struct Table {
     std::array<std::uint8_t, ENTRIES> lengths{};  // 0: none yet
