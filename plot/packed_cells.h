@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "plot/group_index.h"
@@ -46,6 +47,24 @@ class PackedCells {
     bytes_.insert(bytes_.end(), from.bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
                   from.bytes_.begin() + static_cast<std::ptrdiff_t>(from.ends_[p]));
     end_period();
+  }
+
+  // Takes the periods of from (which is spent) but its first skip, without
+  // copying their bytes: period skip + k becomes period places[k] of count
+  // periods here, the places ascending; the periods between have no cells.
+  // This one has no periods.
+  void take_periods(PackedCells&& from, std::size_t skip, const std::vector<std::size_t>& places,
+                    std::size_t count) {
+    const std::size_t dropped = skip == 0 ? 0 : from.ends_[skip - 1];
+    bytes_ = std::move(from.bytes_);
+    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    ends_.assign(count, 0);
+    std::size_t end = 0;
+    for (std::size_t p = 0, k = 0; p < count; ++p) {
+      if (k < places.size() && places[k] == p) end = from.ends_[skip + k++] - dropped;
+      ends_[p] = end;
+    }
+    next_group_ = 0;
   }
 
   // Calls take(const TrafficCell&) for each cell of period p, in group order.

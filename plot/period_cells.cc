@@ -109,18 +109,16 @@ void PeriodCells::finish(std::uint32_t first, PackedCells& out) {
   close_open_period();
   open_back_ = NONE_OPEN;
   merge_side();
-  std::size_t p = 0;
   // Periods with cells before the first (none, where first is the oldest
-  // day counted) are not drawn.
-  while (p < closed_backs_.size() && closed_backs_[p] > first) ++p;
-  for (std::uint32_t back = first;; --back) {
-    if (p < closed_backs_.size() && closed_backs_[p] == back) {
-      out.append_period(closed_, p++);
-    } else {
-      out.end_period();
-    }
-    if (back == 0) break;
-  }
+  // day counted) are not drawn. The others' bytes are handed over as they
+  // are, the periods without cells put between them.
+  std::size_t skip = 0;
+  while (skip < closed_backs_.size() && closed_backs_[skip] > first) ++skip;
+  std::vector<std::size_t> places;
+  places.reserve(closed_backs_.size() - skip);
+  for (std::size_t p = skip; p < closed_backs_.size(); ++p)
+    places.push_back(first - closed_backs_[p]);
+  out.take_periods(std::move(closed_), skip, places, first + std::size_t{1});
   closed_ = PackedCells();
   closed_backs_.clear();
 }

@@ -60,12 +60,18 @@ TEST(PeriodCells, DaysInAnyOrderEndInTheirPeriods) {
 }
 
 TEST(PeriodCells, EmptyPeriodsAroundAndBeforeTheFirstCells) {
-  PeriodCells store;
-  store.add(2, 5, 1, 10);
-  store.add(5, 1, 1, 20);  // out of order, into a period not opened before
-  store.add(0, 5, 2, 30);
-  const Cells expected = {{{5, 1}, {1, 20}}, {{2, 5}, {1, 10}}, {{0, 5}, {2, 30}}};
-  EXPECT_EQ(finished(store, 7), expected);
+  // From a first period before any cells, and from one after the oldest
+  // cells, which are left out.
+  const Cells all = {{{5, 1}, {1, 20}}, {{2, 5}, {1, 10}}, {{0, 5}, {2, 30}}};
+  for (const std::uint32_t first : {7u, 3u}) {
+    PeriodCells store;
+    store.add(2, 5, 1, 10);
+    store.add(5, 1, 1, 20);  // out of order, into a period not opened before
+    store.add(0, 5, 2, 30);
+    Cells expected = all;
+    if (first < 5) expected.erase({5, 1});
+    EXPECT_EQ(finished(store, first), expected) << first;
+  }
 }
 
 }  // namespace
