@@ -2,8 +2,11 @@
 // keeps of its traffic between the pass over the records and the writers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -24,19 +27,32 @@ struct TrafficCell {
 // cell takes 5 to 8 bytes, not 24.
 class PackedCells {
  public:
+  PackedCells() = default;
+  PackedCells(PackedCells&& other) noexcept { *this = std::move(other); }
+  PackedCells& operator=(PackedCells&& other) noexcept {
+    bytes_ = std::move(other.bytes_);
+    room_ = std::exchange(other.room_, 0);
+    used_ = std::exchange(other.used_, 0);
+    ends_ = std::move(other.ends_);
+    next_group_ = std::exchange(other.next_group_, 0);
+    return *this;
+  }
+
   // Appends a cell to the open period, whose cells come in ascending
   // group order.
   void put(const TrafficCell& cell) {
-    std::uint8_t packed[3 * MAX_NUMBER_BYTES];
-    std::uint8_t* end = put_number(packed, cell.group - next_group_);
+    if (room_ - used_ < CELL_ROOM) [[unlikely]]
+      grow(CELL_ROOM);
+    std::uint8_t* const begin = bytes_.get() + used_;
+    std::uint8_t* end = put_number(begin, cell.group - next_group_);
     end = put_number(end, cell.files);
     end = put_number(end, cell.bytes);
-    bytes_.insert(bytes_.end(), packed, end);
+    used_ += static_cast<std::size_t>(end - begin);
     next_group_ = cell.group + 1;
   }
   // Ends the open period; the next cell opens another.
   void end_period() {
-    ends_.push_back(bytes_.size());
+    ends_.push_back(used_);
     next_group_ = 0;
   }
   std::size_t periods() const { return ends_.size(); }
@@ -44,8 +60,10 @@ class PackedCells {
   // period's numbers depend on nothing before it.
   void append_period(const PackedCells& from, std::size_t p) {
     const std::size_t begin = p == 0 ? 0 : from.ends_[p - 1];
-    bytes_.insert(bytes_.end(), from.bytes_.begin() + static_cast<std::ptrdiff_t>(begin),
-                  from.bytes_.begin() + static_cast<std::ptrdiff_t>(from.ends_[p]));
+    const std::size_t length = from.ends_[p] - begin;
+    if (room_ - used_ < length) grow(length);
+    if (length != 0) std::memcpy(bytes_.get() + used_, from.bytes_.get() + begin, length);
+    used_ += length;
     end_period();
   }
 
@@ -56,12 +74,14 @@ class PackedCells {
   void take_periods(PackedCells&& from, std::size_t skip, const std::vector<std::size_t>& places,
                     std::size_t count) {
     const std::size_t dropped = skip == 0 ? 0 : from.ends_[skip - 1];
-    bytes_ = std::move(from.bytes_);
-    bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    const std::vector<std::size_t> from_ends = std::move(from.ends_);
+    *this = std::move(from);
+    used_ -= dropped;
+    if (dropped != 0) std::memmove(bytes_.get(), bytes_.get() + dropped, used_);
     ends_.assign(count, 0);
     std::size_t end = 0;
     for (std::size_t p = 0, k = 0; p < count; ++p) {
-      if (k < places.size() && places[k] == p) end = from.ends_[skip + k++] - dropped;
+      if (k < places.size() && places[k] == p) end = from_ends[skip + k++] - dropped;
       ends_[p] = end;
     }
     next_group_ = 0;
@@ -84,6 +104,19 @@ class PackedCells {
 
  private:
   static constexpr std::size_t MAX_NUMBER_BYTES = 10;  // 64 bits, 7 a byte
+  // A cell's numbers at most.
+  static constexpr std::size_t CELL_ROOM = 3 * MAX_NUMBER_BYTES;
+
+  // The cells are written straight into the room, which doubles as it
+  // fills, its pages untouched until written (a vector's insert of a few
+  // bytes at a time was a call and a copy each).
+  void grow(std::size_t at_least) {
+    const std::size_t room = std::max(2 * room_, used_ + std::max(at_least, std::size_t{4096}));
+    std::unique_ptr<std::uint8_t[]> bytes = std::make_unique_for_overwrite<std::uint8_t[]>(room);
+    if (used_ != 0) std::memcpy(bytes.get(), bytes_.get(), used_);
+    bytes_ = std::move(bytes);
+    room_ = room;
+  }
   static std::uint8_t* put_number(std::uint8_t* to, std::uint64_t n) {
     for (; n >= 0x80; n >>= 7) *to++ = static_cast<std::uint8_t>(n | 0x80);
     *to++ = static_cast<std::uint8_t>(n);
@@ -98,7 +131,9 @@ class PackedCells {
     }
   }
 
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> bytes_;  // room_ of them, the first used_ the cells'
+  std::size_t room_ = 0;
+  std::size_t used_ = 0;
   std::vector<std::size_t> ends_;  // of each period's cells in bytes_
   group_id next_group_ = 0;
 };
