@@ -48,6 +48,10 @@ class GroupIndex {
     }
     return add(key);
   }
+  // Asks for what find(key) will read.
+  void fetch(std::uint32_t key) const {
+    if (key < entries_.size()) __builtin_prefetch(&entries_[key]);
+  }
   // True when the key numbered key has its group.
   bool known(std::uint32_t key) const { return key < entries_.size() && entries_[key].id != NONE; }
   // The counts of the group numbered id, and the latest day they hold.

@@ -193,17 +193,18 @@ void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
 // The totals of records on the last date taken, but for the masked ones.
 // At the first group not met before, the block's groups are numbered in
 // the order of their records (number_groups()). One pass over the totals,
-// which another thread wrote: each line of them comes from its cache, so
-// the lines are asked for ahead.
+// which another thread wrote: each line of them comes from its cache, and
+// each group's entry from wherever the index lies, so both are asked for
+// ahead. The thread taking the blocks sets the pace on many processors.
 void TrafficAccumulator::take_totals(const ScannedBlock& block, std::size_t records,
                                      const GroupTotal* begin, const GroupTotal* end) {
   problems_.records += records;
   if (!date_counts(records)) return;
-  constexpr std::ptrdiff_t FETCH_AHEAD = 8;
+  constexpr std::ptrdiff_t FETCH_AHEAD = 16;
   const bool counted = date_use_ == DateUse::counted;
   if (!counted) make_room();
   for (const GroupTotal* t = begin; t != end; ++t) {
-    if (end - t > FETCH_AHEAD) __builtin_prefetch(t + FETCH_AHEAD);
+    if (end - t > FETCH_AHEAD) groups_.fetch(t[FETCH_AHEAD].id);
     if (!groups_.known(t->id)) [[unlikely]] {
       number_groups(block);
       if (!counted) make_room();
