@@ -163,6 +163,18 @@ void TrafficAccumulator::count_apart(group_id group, std::uint64_t files, std::u
 // date again where a record of the stretch follows it. So the dates are
 // taken in the order of the records, as one by one.
 void TrafficAccumulator::add_stretches(const ScannedBlock& block) {
+  // The dates and the stragglers are read from the block as another thread
+  // decoded it, each from a cache of that thread's: all are asked for at
+  // once, so that their misses overlap rather than follow each other.
+  const auto fetch_date = [&](std::size_t k) {
+    __builtin_prefetch(block.bytes + k * STAT_REC_SIZE + stat_rec_offset::received);
+  };
+  fetch_date(0);
+  for (std::size_t t = 0; t + 1 < block.stretch_count; ++t) fetch_date(block.stretches[t].end);
+  for (std::size_t s = 0; s < block.straggler_count; ++s) {
+    fetch_date(block.stragglers[s]);
+    __builtin_prefetch(block.records + block.stragglers[s]);
+  }
   const GroupTotal* totals = by_area_ ? block.area_totals : block.uplink_totals;
   std::size_t begin = 0;
   std::size_t totals_begin = 0;
