@@ -116,8 +116,9 @@ void PeriodCells::finish(std::uint32_t first, PackedCells& out) {
   while (skip < closed_backs_.size() && closed_backs_[skip] > first) ++skip;
   std::vector<std::size_t> places;
   places.reserve(closed_backs_.size() - skip);
-  for (std::size_t p = skip; p < closed_backs_.size(); ++p)
+  for (std::size_t p = skip; p < closed_backs_.size(); ++p) {
     places.push_back(first - closed_backs_[p]);
+  }
   out.take_periods(std::move(closed_), skip, places, first + std::size_t{1});
   closed_ = PackedCells();
   closed_backs_.clear();

@@ -441,17 +441,20 @@ TEST(Traffic, BlocksByTheirStretchesCountAsRecordByRecord) {
 
 TEST(PackedCells, GiveBackEveryCellOfEachPeriod) {
   // Numbers at the edges of their byte counts, groups far apart, a period
-  // without cells; then a number of every width, each beside the widest.
+  // without cells; then periods of numbers of every width, enough for the
+  // room to grow several times.
   std::vector<std::vector<TrafficCell>> periods = {
       {{0, 1, 0}, {1, 127, 128}, {2, 16383, 16384}, {300, (1ull << 32) + 5, UINT64_MAX}},
       {},
       {{5, 1, 1ull << 35}, {4000000000u, 1, 1}},
-      {},
   };
-  for (unsigned width = 0; width <= 64; ++width) {
-    const std::uint64_t n = width == 64 ? UINT64_MAX : (std::uint64_t{1} << width) - 1;
-    periods.back().push_back({2 * width, n, UINT64_MAX - n});
-    periods.back().push_back({2 * width + 1, n + 1, n / 3});
+  for (unsigned p = 0; p < 20; ++p) {
+    std::vector<TrafficCell>& period = periods.emplace_back();
+    for (unsigned width = 0; width <= 64; ++width) {
+      const std::uint64_t n = width == 64 ? UINT64_MAX : (std::uint64_t{1} << width) - 1;
+      period.push_back({2 * width + p, n, UINT64_MAX - n});
+      period.push_back({2 * width + p + 1, n + 1, n / 3});
+    }
   }
   PackedCells cells;
   for (const std::vector<TrafficCell>& period : periods) {
