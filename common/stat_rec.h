@@ -15,8 +15,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace orven {
@@ -73,6 +75,23 @@ inline void store_u32(std::uint8_t* p, std::uint32_t v) {
   p[1] = static_cast<std::uint8_t>(v >> 8);
   p[2] = static_cast<std::uint8_t>(v >> 16);
   p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+// Eight bytes, on a little-endian host in one move.
+inline std::uint64_t load_u64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, 8);
+  } else {
+    for (std::size_t b = 0; b < 8; ++b) v |= std::uint64_t{p[b]} << 8 * b;
+  }
+  return v;
+}
+inline void store_u64(std::uint8_t* p, std::uint64_t v) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, 8);
+  } else {
+    for (std::size_t b = 0; b < 8; ++b) p[b] = static_cast<std::uint8_t>(v >> 8 * b);
+  }
 }
 
 // Field offsets within the 82 bytes.

@@ -21,11 +21,6 @@ std::uint16_t system_code(const Status& status) {
   return static_cast<std::uint16_t>(store_error::SWAP_SYSTEM_ERROR + status.number());
 }
 
-void store_u64(std::uint8_t* p, std::uint64_t v) {
-  store_u32(p, static_cast<std::uint32_t>(v));
-  store_u32(p + 4, static_cast<std::uint32_t>(v >> 32));
-}
-
 }  // namespace
 
 std::unique_ptr<record_store> swap_file_store::create(Env& env, const StoreRequest& request,
