@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/stat_rec.h"
 #include "plot/group_index.h"
 
 namespace orven {
@@ -22,9 +24,13 @@ struct TrafficCell {
 
 // The cells of the periods one after the other, packed. Every cell of a
 // run is kept until the busiest groups are known, and a long file holds
-// many: its numbers are written in 7-bit groups, as few bytes as each one
-// needs, the group as the step from the period's previous one, so that a
-// cell takes 5 to 8 bytes, not 24.
+// many: each number takes as few bytes as it needs, the group as the step
+// from the period's previous one, so that a cell takes 5 to 8 bytes, not
+// 24. A cell is a head byte with the lengths of its numbers, then the step
+// in 0, 1, 2 or 4 bytes and the files and the bytes in 1 to 8 bytes each,
+// little-endian: the lengths vary from cell to cell, and a head read once
+// gives them all without a branch, where numbers in 7-bit groups were
+// read and written byte by byte, the end of each guessed.
 class PackedCells {
  public:
   PackedCells() = default;
@@ -43,11 +49,19 @@ class PackedCells {
   void put(const TrafficCell& cell) {
     if (room_ - used_ < CELL_ROOM) [[unlikely]]
       grow(CELL_ROOM);
-    std::uint8_t* const begin = bytes_.get() + used_;
-    std::uint8_t* end = put_number(begin, cell.group - next_group_);
-    end = put_number(end, cell.files);
-    end = put_number(end, cell.bytes);
-    used_ += static_cast<std::size_t>(end - begin);
+    std::uint8_t* const head = bytes_.get() + used_;
+    const std::uint32_t step = cell.group - next_group_;
+    const unsigned step_code = step_code_of(step);
+    const unsigned step_bytes = STEP_BYTES[step_code];
+    const unsigned files_bytes = bytes_of(cell.files);
+    const unsigned bytes_bytes = bytes_of(cell.bytes);
+    *head = static_cast<std::uint8_t>(step_code | (files_bytes - 1) << 2 | (bytes_bytes - 1) << 5);
+    // Whole words: the bytes of each past its length are overwritten by
+    // the next, or lie in the room's slack.
+    store_u64(head + 1, step);
+    store_u64(head + 1 + step_bytes, cell.files);
+    store_u64(head + 1 + step_bytes + files_bytes, cell.bytes);
+    used_ += 1 + step_bytes + files_bytes + bytes_bytes;
     next_group_ = cell.group + 1;
   }
   // Ends the open period; the next cell opens another.
@@ -61,9 +75,11 @@ class PackedCells {
   void append_period(const PackedCells& from, std::size_t p) {
     const std::size_t begin = p == 0 ? 0 : from.ends_[p - 1];
     const std::size_t length = from.ends_[p] - begin;
-    if (room_ - used_ < length) grow(length);
+    if (room_ - used_ < length + SLACK) grow(length + SLACK);
     if (length != 0) std::memcpy(bytes_.get() + used_, from.bytes_.get() + begin, length);
     used_ += length;
+    // The words read from the period's last bytes reach into the slack.
+    std::memset(bytes_.get() + used_, 0, SLACK);
     end_period();
   }
 
@@ -93,19 +109,38 @@ class PackedCells {
     std::size_t at = p == 0 ? 0 : ends_[p - 1];
     TrafficCell cell;
     group_id next = 0;
+    const std::uint8_t* const bytes = bytes_.get();
     while (at < ends_[p]) {
-      cell.group = next + static_cast<group_id>(number(at));
-      cell.files = number(at);
-      cell.bytes = number(at);
+      const unsigned head = bytes[at];
+      const unsigned step_bytes = STEP_BYTES[head & 3];
+      const unsigned files_bytes = (head >> 2 & 7) + 1;
+      const unsigned bytes_bytes = (head >> 5) + 1;
+      const std::uint8_t* const numbers = bytes + at + 1;
+      cell.group = next + static_cast<group_id>(load_u64(numbers) & LOW_BYTES[step_bytes]);
+      cell.files = load_u64(numbers + step_bytes) & LOW_BYTES[files_bytes];
+      cell.bytes = load_u64(numbers + step_bytes + files_bytes) & LOW_BYTES[bytes_bytes];
+      at += 1 + step_bytes + files_bytes + bytes_bytes;
       next = cell.group + 1;
       take(cell);
     }
   }
 
  private:
-  static constexpr std::size_t MAX_NUMBER_BYTES = 10;  // 64 bits, 7 a byte
-  // A cell's numbers at most.
-  static constexpr std::size_t CELL_ROOM = 3 * MAX_NUMBER_BYTES;
+  static constexpr unsigned STEP_BYTES[4] = {0, 1, 2, 4};
+  static constexpr std::uint64_t LOW_BYTES[9] = {
+      0, 0xFF, 0xFFFF, 0xFFFFFF, 0xFFFFFFFF, 0xFFFFFFFFFF, 0xFFFFFFFFFFFF, 0xFFFFFFFFFFFFFF, ~0ull};
+  // Past the cells, room for a word read or written from the last byte.
+  static constexpr std::size_t SLACK = 8;
+  // A cell at most, with the slack behind it.
+  static constexpr std::size_t CELL_ROOM = 1 + 4 + 8 + 8 + SLACK;
+
+  static unsigned step_code_of(std::uint32_t step) {
+    const auto length = static_cast<unsigned>(std::bit_width(step) + 7) / 8;  // 0 to 4
+    return length - (length >> 2);  // a step of 3 bytes takes 4
+  }
+  static unsigned bytes_of(std::uint64_t n) {
+    return static_cast<unsigned>(std::bit_width(n | 1) + 7) / 8;  // 1 to 8
+  }
 
   // The cells are written straight into the room, which doubles as it
   // fills, its pages untouched until written (a vector's insert of a few
@@ -116,19 +151,6 @@ class PackedCells {
     if (used_ != 0) std::memcpy(bytes.get(), bytes_.get(), used_);
     bytes_ = std::move(bytes);
     room_ = room;
-  }
-  static std::uint8_t* put_number(std::uint8_t* to, std::uint64_t n) {
-    for (; n >= 0x80; n >>= 7) *to++ = static_cast<std::uint8_t>(n | 0x80);
-    *to++ = static_cast<std::uint8_t>(n);
-    return to;
-  }
-  std::uint64_t number(std::size_t& at) const {
-    std::uint64_t n = 0;
-    for (unsigned shift = 0;; shift += 7) {
-      const std::uint8_t byte = bytes_[at++];
-      n |= std::uint64_t{byte & 0x7Fu} << shift;
-      if (byte < 0x80) return n;
-    }
   }
 
   std::unique_ptr<std::uint8_t[]> bytes_;  // room_ of them, the first used_ the cells'

@@ -440,13 +440,13 @@ TEST(Traffic, BlocksByTheirStretchesCountAsRecordByRecord) {
 }
 
 TEST(PackedCells, GiveBackEveryCellOfEachPeriod) {
-  // Numbers at the edges of their byte counts, groups far apart, a period
-  // without cells; then periods of numbers of every width, enough for the
-  // room to grow several times.
+  // Numbers at the edges of their byte counts, groups far apart (steps of
+  // one to four bytes), a period without cells; then periods of numbers of
+  // every width, enough for the room to grow several times.
   std::vector<std::vector<TrafficCell>> periods = {
       {{0, 1, 0}, {1, 127, 128}, {2, 16383, 16384}, {300, (1ull << 32) + 5, UINT64_MAX}},
       {},
-      {{5, 1, 1ull << 35}, {4000000000u, 1, 1}},
+      {{5, 1, 1ull << 35}, {70000, 2, 3}, {4000000000u, 1, 1}},
   };
   for (unsigned p = 0; p < 20; ++p) {
     std::vector<TrafficCell>& period = periods.emplace_back();
