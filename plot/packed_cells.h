@@ -25,12 +25,12 @@ struct TrafficCell {
 // The cells of the periods one after the other, packed. Every cell of a
 // run is kept until the busiest groups are known, and a long file holds
 // many: each number takes as few bytes as it needs, the group as the step
-// from the period's previous one, so that a cell takes 5 to 8 bytes, not
+// from the period's previous one, so that a cell takes a few bytes, not
 // 24. A cell is a head byte with the lengths of its numbers, then the step
 // in 0, 1, 2 or 4 bytes and the files and the bytes in 1 to 8 bytes each,
-// little-endian: the lengths vary from cell to cell, and a head read once
-// gives them all without a branch, where numbers in 7-bit groups were
-// read and written byte by byte, the end of each guessed.
+// little-endian. The lengths vary from cell to cell: the head gives them
+// all at once, without a branch (numbers in 7-bit groups, read and written
+// byte by byte, had the end of each guessed, and often wrongly).
 class PackedCells {
  public:
   PackedCells() = default;
