@@ -34,9 +34,9 @@ bool PeriodPrinter::pays(const Settings& settings) {
 }
 
 void PeriodPrinter::print(RunState& run) {
-  // The place of this report held the one before the last, printed by now
-  // once the last is.
-  finish();
+  // The place of this report held the report PLACES before it: that one
+  // is taken back first, with any before it.
+  while (handed_ - taken_ >= PLACES) pool_->take(taken_++);
   Report& report = places_[handed_ % PLACES];
   report.period = run.period;
   run.area_table.move_entries_into(report.areas);
@@ -45,12 +45,7 @@ void PeriodPrinter::print(RunState& run) {
 }
 
 void PeriodPrinter::finish() {
-  // At most the last one handed over is out: each is handed over after
-  // the one before is taken back.
-  if (taken_ < handed_) {
-    const std::uint64_t last = taken_++;
-    pool_->take(last);
-  }
+  while (taken_ < handed_) pool_->take(taken_++);
 }
 
 void PeriodPrinter::print_place(std::uint64_t k) {

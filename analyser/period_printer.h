@@ -38,8 +38,9 @@ class PeriodPrinter {
 
   // Prints the totals of the run's tables under the open period, as
   // print_report() does, and empties the tables: they are handed over to
-  // the thread once it has printed the period before, and the run counts
-  // on in empty ones. Throws what printing an earlier period threw.
+  // the thread once its place is free (the period PLACES before is
+  // printed), and the run counts on in empty ones. Throws what printing an
+  // earlier period threw.
   void print(RunState& run);
   // Waits until every period handed over is printed; throws what printing
   // threw.
@@ -53,8 +54,12 @@ class PeriodPrinter {
     std::vector<sorted_by_area> areas;
     std::vector<sorted_by_node> uplinks;
   };
-  // The report being printed and the one being handed over.
-  static constexpr std::size_t PLACES = 2;
+  // The reports handed over and not yet taken back. Periods differ in
+  // what they print, and where the taker waited for the one before the
+  // period it hands over, it waited for every long one: with room for a
+  // few, the printer catches up over the short ones (weekly totals of
+  // 100,000 areas on 15 processors took a tenth less time than with two).
+  static constexpr std::size_t PLACES = 8;
 
   void print_place(std::uint64_t k);
 
