@@ -388,6 +388,18 @@ char* write_count(char* p, std::uint64_t count, std::size_t width) {
   return p + digits;
 }
 
+// A totals table's total column of width, as write_thousands() writes it:
+// a total of 32 bits, as nearly all are, in the column of 10 or of 13 (a
+// table with a total of ten digits) is put together without a branch on
+// its length. In a week's table of many areas the loop over its groups of
+// digits was guessed wrong at most lines.
+char* write_total_column(char* p, std::uint64_t total, std::size_t width) {
+  if (width <= 13 && total <= UINT32_MAX) {
+    return write_size_column(p, static_cast<std::uint32_t>(total), width);
+  }
+  return write_thousands(p, total, width);
+}
+
 // The count and total columns of a totals table: the historical widths,
 // or the widest value of the table where one outgrows them, so that the
 // whole column stays aligned.
@@ -515,7 +527,7 @@ void print_area_totals(const Settings& s, const PeriodEngine& period,
       p = write_blanks(p, 3);
       p = write_count(p, e->count, w.count);
       p = write_blanks(p, 4);
-      p = write_thousands(p, e->total, w.total);
+      p = write_total_column(p, e->total, w.total);
       *p++ = '\n';
       out.end_line(p);
     }
@@ -542,7 +554,7 @@ void print_uplink_totals(const Settings& s, const PeriodEngine& period,
       p = write_blanks(p, 2);
       p = write_count(p, e->count, w.count);
       p = write_blanks(p, 2);
-      p = write_thousands(p, e->total, w.total);
+      p = write_total_column(p, e->total, w.total);
       *p++ = '\n';
       out.end_line(p);
     }

@@ -212,14 +212,13 @@ inline char* write_thousands(char* out, std::uint64_t value, std::size_t width =
   return end;
 }
 
-// A record's size as write_thousands(out, size, 10) writes it, for the
-// lines of a report: the text padded with zeros to ten digits is put
-// together in two words, the lanes before the number blanked, and sixteen
-// bytes stored from where the column begins, so the number's length steers
-// no branch. There must be room for sixteen bytes; the bytes after the
-// column are overwritten by what the line writes next.
-inline char* write_size_column(char* out, std::uint32_t size) {
-  constexpr std::size_t WIDTH = 10;
+// A record's size as write_thousands(out, size, width) writes it, width
+// from 10 to 13, for the lines of a report: the text padded with zeros to
+// ten digits is put together in two words, the lanes before the number
+// blanked, and sixteen bytes stored from where the column begins, so the
+// number's length steers no branch. There must be room for sixteen bytes;
+// the bytes after the column are overwritten by what the line writes next.
+inline char* write_size_column(char* out, std::uint32_t size, std::size_t width = 10) {
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint32_t billions = size / 1000000000;  // 0 to 4
     const std::uint32_t below_billions = size % 1000000000;
@@ -247,9 +246,9 @@ inline char* write_size_column(char* out, std::uint32_t size) {
     std::memcpy(&high_kept, text_detail::LANES_FROM.data() + 24 - number_at, 8);
     low = (low & low_kept) | (blanks & ~low_kept);
     high = (high & high_kept) | (blanks & ~high_kept);
-    // The column is the last max(WIDTH, length) bytes, 10 to 13: the words
+    // The column is the last max(width, length) bytes, 10 to 13: the words
     // are moved down by the 3 to 6 bytes before it.
-    const std::size_t columns = length > WIDTH ? length : WIDTH;
+    const std::size_t columns = length > width ? length : width;
     const unsigned shift = static_cast<unsigned>(8 * (16 - columns));  // 24 to 48
     const std::uint64_t first = low >> shift | high << (64 - shift);
     const std::uint64_t second = high >> shift;
@@ -257,7 +256,7 @@ inline char* write_size_column(char* out, std::uint32_t size) {
     std::memcpy(out + 8, &second, 8);
     return out + columns;
   } else {
-    return write_thousands(out, size, WIDTH);
+    return write_thousands(out, size, width);
   }
 }
 

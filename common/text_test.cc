@@ -73,6 +73,14 @@ TEST(Writers, ColumnsAsPrintfFillsThem) {
         99999999u, 100000000u, 999999999u, 1000000000u, 1234567890u, 4294967295u}) {
     std::snprintf(expected, sizeof expected, "%10s", format_thousands(size).c_str());
     EXPECT_EQ(written([&](char* p) { return write_size_column(p, size); }), expected);
+    for (const int width : {11, 12, 13}) {
+      std::snprintf(expected, sizeof expected, "%*s", width, format_thousands(size).c_str());
+      EXPECT_EQ(written([&](char* p) {
+                  return write_size_column(p, size, static_cast<std::size_t>(width));
+                }),
+                expected)
+          << width;
+    }
   }
   // The records' dates are not checked: any field may have any width.
   for (const rec_date date :
