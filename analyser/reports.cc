@@ -389,10 +389,11 @@ char* write_count(char* p, std::uint64_t count, std::size_t width) {
 }
 
 // A totals table's total column of width, as write_thousands() writes it:
-// a total of 32 bits, as nearly all are, in the column of 10 or of 13 (a
-// table with a total of ten digits) is put together without a branch on
-// its length. In a week's table of many areas the loop over its groups of
-// digits was guessed wrong at most lines.
+// a total of 32 bits, as nearly all are, in a column of 10 to 13 (wider
+// than 10 where the table holds a total of nine or ten digits) is put
+// together without a branch on its length. In a week's table of many
+// areas the loop over its groups of digits was guessed wrong at most
+// lines.
 char* write_total_column(char* p, std::uint64_t total, std::size_t width) {
   if (width <= 13 && total <= UINT32_MAX) {
     return write_size_column(p, static_cast<std::uint32_t>(total), width);
