@@ -15,10 +15,13 @@ PeriodPrinter::PeriodPrinter(const Settings& settings, ReportStream& out)
 }
 
 PeriodPrinter::~PeriodPrinter() {
-  try {
-    finish();
-  } catch (...) {
-    // The failure that ends the run is the one being handled.
+  // Every report handed over is taken back, whichever one's printing
+  // threw: the failure that ends the run is the one being handled.
+  while (taken_ < handed_) {
+    try {
+      pool_->take(taken_++);
+    } catch (...) {
+    }
   }
 }
 

@@ -21,9 +21,9 @@ class PeriodPrinter {
   // A printer for the run's report stream, which only it writes until
   // finish().
   PeriodPrinter(const Settings& settings, ReportStream& out);
-  // finish(), but what printing throws is dropped, then stops the thread:
-  // after a failure of the run, what was handed over is in the stream, as
-  // printing it on the taker would have left it.
+  // finish(), but what printing any report throws is dropped, then stops
+  // the thread: after a failure of the run, what was handed over is in the
+  // stream, as printing it on the taker would have left it.
   ~PeriodPrinter();
   PeriodPrinter(const PeriodPrinter&) = delete;
   PeriodPrinter& operator=(const PeriodPrinter&) = delete;

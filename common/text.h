@@ -212,12 +212,13 @@ inline char* write_thousands(char* out, std::uint64_t value, std::size_t width =
   return end;
 }
 
-// A record's size as write_thousands(out, size, width) writes it, width
-// from 10 to 13, for the lines of a report: the text padded with zeros to
-// ten digits is put together in two words, the lanes before the number
-// blanked, and sixteen bytes stored from where the column begins, so the
-// number's length steers no branch. There must be room for sixteen bytes;
-// the bytes after the column are overwritten by what the line writes next.
+// A number of 32 bits (a record's size, most totals) as
+// write_thousands(out, size, width) writes it, width from 10 to 13, for
+// the lines of a report: the text padded with zeros to ten digits is put
+// together in two words, the lanes before the number blanked, and sixteen
+// bytes stored from where the column begins, so the number's length steers
+// no branch. There must be room for sixteen bytes; the bytes after the
+// column are overwritten by what the line writes next.
 inline char* write_size_column(char* out, std::uint32_t size, std::size_t width = 10) {
   if constexpr (std::endian::native == std::endian::little) {
     const std::uint32_t billions = size / 1000000000;  // 0 to 4
